@@ -106,8 +106,112 @@ double Money::roundTo(double x, int decimals)
     return units == 0 ? 0.0 : static_cast<double>(units) / scale;
 }
 
-QString Money::formatMoney(double x)
+// ---- Showing numbers ----
+
+namespace {
+
+// Beyond this a scaled value no longer fits the exact integer route below
+// (nor does a double hold cents there).
+constexpr double largeScaled = 9e15;
+
+void appendDigits(std::u16string &out, quint64 n)
 {
-    const double v = Money::roundMoney(x) + 0.0; // + 0.0 turns −0 into 0
-    return QString::number(v == 0.0 ? 0.0 : v, 'f', 2);
+    char16_t digits[24];
+    int at = 24;
+    do {
+        digits[--at] = char16_t(u'0' + n % 10);
+        n /= 10;
+    } while (n);
+    out.append(digits + at, size_t(24 - at));
 }
+
+// n / 10^decimals written out, sign first; a zero has none.
+void appendScaled(std::u16string &out, long long n, int decimals)
+{
+    const quint64 magnitude = n < 0 ? 0 - quint64(n) : quint64(n);
+    if (n < 0)
+        out += u'-';
+    const quint64 unit = quint64(pow10(decimals));
+    appendDigits(out, magnitude / unit);
+    if (decimals == 0)
+        return;
+    out += u'.';
+    char16_t fraction[18];
+    quint64 rest = magnitude % unit;
+    for (int i = decimals - 1; i >= 0; --i) {
+        fraction[i] = char16_t(u'0' + rest % 10);
+        rest /= 10;
+    }
+    out.append(fraction, size_t(decimals));
+}
+
+// x × 10^decimals rounded half away from zero, on the 15-digit decimal of x
+// as roundMoney does. The quick binary product decides wherever its fraction
+// is clear of one half by more than the two can differ (the 15-digit decimal
+// lies within 5e-15 of x relatively); only near a half is the decimal made.
+// False when the result would not fit.
+bool scaledRounded(double x, int decimals, long long *n)
+{
+    const double scaled = x * double(pow10(decimals));
+    if (!(std::fabs(scaled) < largeScaled))
+        return false;
+    const double rounded = std::round(scaled);
+    if (0.5 - std::fabs(scaled - rounded) > std::fabs(scaled) * 1e-14 + 1e-9) {
+        *n = static_cast<long long>(rounded);
+        return true;
+    }
+    const Decimal15 d = decimal15(x);
+    const int k = d.e + decimals;
+    if (k >= 0) {
+        *n = d.m * pow10(k);
+    } else if (k < -17) {
+        *n = 0; // |m| < 10^15: far below one half
+    } else {
+        const long long s = pow10(-k);
+        const long long half = d.m < 0 ? -s : s;
+        *n = (2 * d.m + half) / (2 * s);
+    }
+    return true;
+}
+
+} // namespace
+
+int Money::decimalsOf(const QString &format)
+{
+    if (format.isEmpty())
+        return -1;
+    const int dot = int(format.indexOf(QLatin1Char('.')));
+    if (dot < 0)
+        return 0;
+    int n = 0;
+    for (int i = dot + 1; i < format.size() && (format[i] == QLatin1Char('0') || format[i] == QLatin1Char('#')); ++i)
+        ++n;
+    return n;
+}
+
+void Money::appendNumber(std::u16string &out, double x, int decimals)
+{
+    if (std::isfinite(x)) {
+        if (decimals < 0) {
+            if (std::fabs(x) < 1e15 && x == std::trunc(x)) {
+                appendScaled(out, static_cast<long long>(x), 0); // also turns −0 into "0"
+                return;
+            }
+        } else if (long long n = 0; decimals <= 15 && scaledRounded(x, decimals, &n)) {
+            appendScaled(out, n, decimals);
+            return;
+        }
+    }
+    // Very large amounts, many decimals, infinities: the general conversion.
+    QString text = decimals < 0 ? QString::number(x, 'g', 15) : QString::number(x, 'f', decimals);
+    out.append(reinterpret_cast<const char16_t *>(text.utf16()), size_t(text.size()));
+}
+
+QString Money::formatNumber(double x, int decimals)
+{
+    std::u16string text;
+    appendNumber(text, x, decimals);
+    return QString(reinterpret_cast<const QChar *>(text.data()), qsizetype(text.size()));
+}
+
+QString Money::formatMoney(double x) { return formatNumber(x, 2); }
