@@ -1,8 +1,8 @@
 #include "masterdata/member_level.h"
 
 #include "core/db/database.h"
-#include "core/text/money.h"
 
+#include <QSqlQuery>
 #include <cmath>
 
 namespace {
@@ -16,46 +16,31 @@ double wholePoints(double points)
 
 } // namespace
 
-void MemberLevel::RecalcMemberLevel(const QString &code, bool add, double points, double debt, double spending)
+bool MemberLevel::RecalcMemberLevel(const QString &code, bool add, double points, double debt, double spending)
 {
-    QSqlQuery member =
-        Db::execSql(QStringLiteral("SELECT ZJF, DXJF, LJXF, ZHQK, TSJ FROM bm_kh WHERE BM = ?"), {code});
-    if (!member.next())
-        return;
-    double zjf = member.value(0).toDouble();
-    const double dxjf = member.value(1).toDouble();
-    double ljxf = member.value(2).toDouble();
-    double zhqk = member.value(3).toDouble();
-    const bool tsj = member.value(4).toInt() != 0;
-    member.finish();
-
     const double sign = add ? 1.0 : -1.0;
-    const double p = wholePoints(points);
-    // Balances are rounded to the cent the ordinary way: the line rounding R2
-    // would move a negative whole amount by a cent.
-    ljxf = Money::roundMoney(ljxf + sign * spending);
-    zjf = zjf + sign * p;
-    zhqk = Money::roundMoney(zhqk + sign * debt);
-    const double syjf = zjf - dxjf;
+    const double p = sign * wholePoints(points);
+    // Relative updates: another counter may book on the same member at the
+    // same time, so nothing read here is written back. Balances are rounded
+    // to the cent the ordinary way (the line rounding would move a negative
+    // whole amount by a cent).
+    QSqlQuery moved = Db::execSql(
+        QStringLiteral("UPDATE bm_kh SET LJXF = ROUND(COALESCE(LJXF, 0) + ?, 2), ZJF = COALESCE(ZJF, 0) + ?, "
+                       "ZHQK = ROUND(COALESCE(ZHQK, 0) + ?, 2), SYJF = COALESCE(ZJF, 0) + ? - COALESCE(DXJF, 0) "
+                       "WHERE BM = ?"),
+        {sign * spending, p, sign * debt, p, code});
+    if (moved.numRowsAffected() != 1)
+        return false;
+    moved.finish();
 
-    if (!tsj) {
-        Db::execSql(QStringLiteral("UPDATE bm_kh SET LJXF = ?, ZJF = ?, ZHQK = ?, SYJF = ? WHERE BM = ?"),
-                {ljxf, zjf, zhqk, syjf, code});
-        return;
-    }
-
-    // The highest level whose lower bound the points reach; a level's ZJF is
-    // its exclusive upper bound, 0 meaning open.
-    QSqlQuery level = Db::execSql(QStringLiteral("SELECT MC, ZK FROM BM_KHJB WHERE QJF <= ? AND (ZJF > ? OR ZJF = 0) "
-                                             "ORDER BY QJF DESC, BM LIMIT 1"),
-                              {zjf, zjf});
-    QString jb = QStringLiteral("");
-    double zk = 0.0;
-    if (level.next()) {
-        jb = level.value(0).toString();
-        zk = level.value(1).toDouble();
-    }
-    level.finish();
-    Db::execSql(QStringLiteral("UPDATE bm_kh SET LJXF = ?, ZJF = ?, ZHQK = ?, SYJF = ?, JB = ?, ZK = ? WHERE BM = ?"),
-            {ljxf, zjf, zhqk, syjf, jb, zk, code});
+    // For members who follow the levels: the highest level whose lower bound
+    // the points reach; a level's ZJF is its exclusive upper bound, 0 meaning
+    // open. No level gives an empty JB and ZK 0.
+    const QString level = QStringLiteral("FROM BM_KHJB L WHERE L.QJF <= bm_kh.ZJF AND (L.ZJF > bm_kh.ZJF OR L.ZJF = 0) "
+                                         "ORDER BY L.QJF DESC, L.BM LIMIT 1");
+    Db::execSql(QStringLiteral("UPDATE bm_kh SET JB = COALESCE((SELECT L.MC %1), ''), "
+                               "ZK = COALESCE((SELECT L.ZK %1), 0) WHERE BM = ? AND TSJ = 1")
+                    .arg(level),
+                {code});
+    return true;
 }

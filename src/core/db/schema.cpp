@@ -118,7 +118,7 @@ std::vector<Table> buildTables()
     t.push_back({"xsd_mx",
                  {T("ID", 16), T("SPBM"), T("SPMC"), B("SLHS"), T("TXM"), T("XH"),   T("DW"),    T("SCCJ"),
                   D("ZQDJ"),   D("ZK"),   D("DJ"), D("SL"),  D("MJ"),  D("JE"),   D("JJ"),    D("ML"),
-                  B("TDZ"),    B("TJF"),  D("TJFJE"), T("JFGZ"), D("MXJF"), T("BZ")},
+                  B("TDZ"),    B("TJF"),  D("TJFJE"), T("JFGZ"), D("MXJF", 6), T("BZ")},
                  {},
                  {"ID", "SPBM"}});
 

@@ -1,0 +1,730 @@
+#include "orders/order_document.h"
+
+#include "core/clock.h"
+#include "core/db/database.h"
+#include "core/db/record_set.h"
+#include "core/prompt.h"
+#include "core/session.h"
+#include "core/text/money.h"
+#include "core/text/text_utils.h"
+
+#include <QPointer>
+#include <QSqlQuery>
+#include <QTimer>
+#include <cmath>
+
+namespace {
+
+const QString walkIn = QStringLiteral("999");
+
+bool isT(const QVariant &v) { return v.toString() == QLatin1String("T"); }
+
+QString escapeLike(const QString &text)
+{
+    QString s = text;
+    s.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    s.replace(QLatin1Char('%'), QStringLiteral("\\%"));
+    s.replace(QLatin1Char('_'), QStringLiteral("\\_"));
+    return s;
+}
+
+QVariantMap productRow(const QString &code)
+{
+    QSqlQuery q = Db::execSql(QStringLiteral("SELECT BM, MC, JJ, CBJJ, LSJ, SJ1, SJ2, SJ3, SJ4, SJ5, MJ, SLHS, TXM, XH, "
+                                             "DW, SCCJ, TDZ, TJF, JFGZ FROM bm_sp WHERE BM = ?"),
+                              {code});
+    QVariantMap row;
+    if (!q.next())
+        return row;
+    static const char *names[] = {"BM", "MC", "JJ", "CBJJ", "LSJ", "SJ1", "SJ2", "SJ3", "SJ4", "SJ5",
+                                  "MJ", "SLHS", "TXM", "XH", "DW", "SCCJ", "TDZ", "TJF", "JFGZ"};
+    for (int i = 0; i < int(std::size(names)); ++i)
+        row.insert(QString::fromLatin1(names[i]), q.value(i));
+    return row;
+}
+
+GridColumn col(const char *field, const char *title, int width = 0)
+{
+    return GridColumn::of(field, title, width);
+}
+
+GridSpec lineGrid()
+{
+    GridSpec g;
+    GridColumn id = col("ID", "单号");
+    id.hidden = true;
+    GridColumn spbm = col("SPBM", "商品编码", 90);
+    spbm.editor = EditorKind::Lookup;
+    spbm.lookup = QStringLiteral("product");
+    spbm.footer = FooterKind::Count;
+    spbm.footerLabel = QStringLiteral("合 计：");
+    GridColumn spmc = col("SPMC", "商品名称", 150);
+    spmc.readOnly = true;
+    GridColumn slhs = col("SLHS", "数量审算", 60);
+    slhs.readOnly = true;
+    GridColumn txm = col("TXM", "条形码");
+    txm.hidden = true;
+    GridColumn sccj = col("SCCJ", "附加信息", 90);
+    sccj.readOnly = true;
+    auto money = [](const char *f, const char *t, int w, bool sum) {
+        GridColumn c = col(f, t, w);
+        c.format = QStringLiteral("#0.00");
+        if (sum)
+            c.footer = FooterKind::Sum;
+        return c;
+    };
+    GridColumn zqdj = money("ZQDJ", "原价", 70, false);
+    zqdj.editRight = QStringLiteral("14");
+    GridColumn sl = col("SL", "数量", 55);
+    sl.footer = FooterKind::Sum;
+    GridColumn mj = money("MJ", "面积", 55, true);
+    mj.hidden = true;
+    mj.readOnly = true;
+    GridColumn zk = col("ZK", "折扣率（%）", 70);
+    zk.editRight = QStringLiteral("14");
+    GridColumn dj = money("DJ", "单价", 70, false);
+    dj.editRight = QStringLiteral("14");
+    GridColumn je = money("JE", "金额", 80, true);
+    je.editRight = QStringLiteral("14");
+    GridColumn jj = money("JJ", "进价", 70, true);
+    jj.readOnly = true;
+    jj.viewRight = QStringLiteral("10");
+    GridColumn ml = money("ML", "毛利", 70, true);
+    ml.readOnly = true;
+    ml.viewRight = QStringLiteral("10");
+    GridColumn tjfje = money("TJFJE", "积分金额", 70, true);
+    tjfje.hidden = true;
+    GridColumn mxjf = money("MXJF", "单品积分", 70, true);
+    mxjf.readOnly = true;
+    g.columns = {id, spbm, spmc, slhs, txm, col("XH", "型号", 70), col("DW", "单位", 50), sccj, zqdj, sl, mj,
+                 zk, dj, je, jj, ml, col("BZ", "备注", 120), tjfje, mxjf};
+    return g;
+}
+
+double num(const QVariant &v) { return v.isNull() ? 0.0 : v.toDouble(); }
+
+QString companyValue(const char *field)
+{
+    return Db::scalarSql(QStringLiteral("SELECT %1 FROM bm_gsxx").arg(QLatin1String(field))).toString();
+}
+
+} // namespace
+
+const QStringList &OrderDocument::paymentMethods()
+{
+    static const QStringList methods = {QStringLiteral("现金"),     QStringLiteral("刷卡"),
+                                        QStringLiteral("充值抵扣"), QStringLiteral("微信支付"),
+                                        QStringLiteral("支付宝支付"), QStringLiteral("转账"),
+                                        QStringLiteral("微信、支付宝条码支付")};
+    return methods;
+}
+
+bool OrderDocument::userHasRight(const QString &code)
+{
+    Session &s = App::session();
+    s.refreshUserRow();
+    return s.hasRight(code);
+}
+
+DocumentSpec OrderDocument::makeSpec(OrderDocument *self)
+{
+    DocumentSpec s;
+    s.numberType = QString::fromLatin1(numberType);
+    s.headerTable = QStringLiteral("xsd_zb");
+    s.linesTable = QStringLiteral("xsd_mx");
+    s.lines = lineGrid();
+    s.lines.newRowDefaults = [self](RecordSet &set, int row) {
+        set.setValue(row, QStringLiteral("ID"), self->number());
+    };
+    s.lines.fieldChanged = [self](RecordSet &set, int row, const QString &field) {
+        self->onLineChanged(set, row, field);
+    };
+    s.lines.acceptEdit = [self](const RecordSet &set, int row, const QString &field, const QVariant &value) {
+        if (!self->isEditable())
+            return false;
+        if (field.compare(QLatin1String("SPBM"), Qt::CaseInsensitive) == 0) {
+            const QString code = value.toString().trimmed();
+            if (code.isEmpty() || productRow(code).isEmpty()) {
+                prompt().info(QStringLiteral("您输入的编码不存在0！"), QStringLiteral("提示"));
+                // A line that never got a product goes, as a line with an unknown code does.
+                if (set.value(row, set.fieldIndex(QStringLiteral("SPBM"))).toString().isEmpty()) {
+                    QPointer<OrderDocument> guard(self);
+                    QTimer::singleShot(0, self, [guard, row] {
+                        if (guard && row < guard->lineCount() &&
+                            guard->lines()->value(row, guard->lines()->fieldIndex(QStringLiteral("SPBM")))
+                                .toString()
+                                .isEmpty())
+                            guard->lines()->removeRow(row);
+                    });
+                }
+                return false;
+            }
+        }
+        return true;
+    };
+    s.lines.acceptRemove = [self](const RecordSet &, int) { return self->isEditable(); };
+    s.lines.lookupPicked = [self](RecordSet &, int row, const QString &, const QVariantMap &picked) {
+        const Outcome o = self->setLineProduct(row, picked.value(QStringLiteral("BM")).toString());
+        if (!o)
+            prompt().info(o.text(), QStringLiteral("提示"));
+    };
+    s.headerFields = {QStringLiteral("RQ"),   QStringLiteral("SJ"),   QStringLiteral("KHBM"), QStringLiteral("KHMC"),
+                      QStringLiteral("JBR"),  QStringLiteral("SYR"),  QStringLiteral("SYZL"), QStringLiteral("HQR"),
+                      QStringLiteral("HZR"),  QStringLiteral("ZDR"),  QStringLiteral("JDMC"), QStringLiteral("TXMC"),
+                      QStringLiteral("YYRQ"), QStringLiteral("BZ")};
+
+    auto flag = [](const QVariantMap &stored, const char *f) { return isT(stored.value(QString::fromLatin1(f))); };
+    s.steps = {
+        {QStringLiteral("deposit"), QStringLiteral("预收订金"), QStringLiteral("BitBtn_YY"), true,
+         [flag](const QVariantMap &st) { return !flag(st, "SH") && !flag(st, "YYSH"); }},
+        {QStringLiteral("cancelDeposit"), QStringLiteral("取消预约"), QStringLiteral("BitBtn_FYY"), true,
+         [flag](const QVariantMap &st) { return !flag(st, "SH") && flag(st, "YYSH"); }},
+        {QStringLiteral("decoration"), QStringLiteral("完成场布"), QStringLiteral("BitBtn_sh"), true,
+         [flag](const QVariantMap &st) { return !flag(st, "SH"); }},
+        {QStringLiteral("cancelDecoration"), QStringLiteral("取消完成"), QStringLiteral("BitBtn_fsh"), true,
+         [flag](const QVariantMap &st) { return flag(st, "SH") && !flag(st, "QX"); }},
+        {QStringLiteral("finalPayment"), QStringLiteral("收取尾款"), QStringLiteral("BitBtn_qx"), true,
+         [flag](const QVariantMap &st) { return flag(st, "SH") && !flag(st, "QX"); }},
+        {QStringLiteral("cancelFinalPayment"), QStringLiteral("取消收款"), QStringLiteral("BitBtn_fqx"), true,
+         [flag](const QVariantMap &st) { return flag(st, "SH") && flag(st, "QX"); }},
+        {QStringLiteral("complete"), QStringLiteral("完成"), QStringLiteral("BitBtn_WC"), false,
+         [flag](const QVariantMap &st) { return flag(st, "SH") && !flag(st, "WC"); }},
+        {QStringLiteral("uncomplete"), QStringLiteral("取消"), QStringLiteral("BitBtn_WWC"), false,
+         [flag](const QVariantMap &st) { return flag(st, "WC"); }},
+    };
+
+    s.newDefaults = [](Document &doc) {
+        const QDate today = Clock::today();
+        doc.setHeader(QStringLiteral("RQ"), today);
+        doc.setHeader(QStringLiteral("SJ"), Clock::now().toString(QStringLiteral("hh:mm")));
+        doc.setHeader(QStringLiteral("QXRQ"), today.addDays(companyValue("QXTS").toInt()));
+        doc.setHeader(QStringLiteral("QXSJ"), companyValue("QXSJ"));
+        doc.setHeader(QStringLiteral("SH"), QStringLiteral("F"));
+        doc.setHeader(QStringLiteral("KHBM"), companyValue("MR_KH"));
+        doc.setHeader(QStringLiteral("KHMC"), companyValue("MR_KHMC"));
+        // The logged-in user takes the order and makes it out; the staff boxes start with it too.
+        QString user = Db::scalarSql(QStringLiteral("SELECT MC FROM bm_yg WHERE BM = ?"),
+                                     {App::session().currentUserCode})
+                           .toString();
+        if (user.isEmpty())
+            user = App::session().currentUserName;
+        for (const char *f : {"JBR", "SYR", "SYZL", "HQR", "HZR", "ZDR"})
+            doc.setHeader(QString::fromLatin1(f), user);
+    };
+    s.afterLoad = [self](Document &) {
+        self->loadAccount(self->headerText(QStringLiteral("KHBM")));
+        self->m_doublePoints = false;
+        // Doubled points are read back from the lines: every line that earns
+        // points holds twice its single points.
+        bool any = false, all = true;
+        for (int r = 0; r < self->lineCount(); ++r) {
+            const double single = self->singlePoints(r);
+            if (std::abs(single) < 1e-9)
+                continue;
+            any = true;
+            all = all && std::abs(self->lineNumber(r, QStringLiteral("MXJF")) - 2 * single) < 1e-4;
+        }
+        self->m_doublePoints = any && all;
+    };
+    s.prepareSave = [self](Document &) { return self->prepare(); };
+    s.checkStored = [self](Document &doc, const QVariantMap &stored) -> Outcome {
+        if (stored.isEmpty())
+            return Outcome::success();
+        if (isT(stored.value(QStringLiteral("SH")))) {
+            // A booked order keeps what was booked: only its staff, dates,
+            // hotel, remark and the walk-in customer's name may change.
+            static const QStringList free = {"JBR", "SYR", "SYZL", "HQR", "HZR", "RQ",   "SJ",
+                                             "YYRQ", "QXRQ", "QXSJ", "JDMC", "BZ", "ZDR"};
+            const bool walkInName = stored.value(QStringLiteral("KHBM")).toString() == walkIn;
+            for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
+                if (free.contains(it.key()) || (walkInName && it.key() == QLatin1String("KHMC")))
+                    continue;
+                doc.setHeader(it.key(), it.value());
+            }
+            return Outcome::success();
+        }
+        const bool paid = (isT(stored.value(QStringLiteral("YYSH"))) &&
+                           stored.value(QStringLiteral("YYSK_FS")).toString() == QLatin1String("充值抵扣")) ||
+                          std::abs(num(stored.value(QStringLiteral("HK")))) >= 0.005;
+        if (paid && stored.value(QStringLiteral("KHBM")).toString().compare(doc.headerText(QStringLiteral("KHBM")),
+                                                                             Qt::CaseInsensitive) != 0)
+            return Outcome::failure(QStringLiteral("当前单据已收款，不能更换客户！"));
+        return Outcome::success();
+    };
+    s.afterWrite = [](Document &doc) -> Outcome {
+        // While a deposit stands the amount owed follows the lines.
+        if (!isT(doc.header(QStringLiteral("YYSH"))) && !isT(doc.header(QStringLiteral("SH"))))
+            return Outcome::success();
+        const double qk = Money::roundMoney(doc.headerNumber(QStringLiteral("ZJE")) - doc.headerNumber(QStringLiteral("YYSK")) -
+                                            doc.headerNumber(QStringLiteral("SS")) - doc.headerNumber(QStringLiteral("QXSK")) -
+                                            doc.headerNumber(QStringLiteral("HK")));
+        Db::execSql(QStringLiteral("UPDATE xsd_zb SET QK = ? WHERE ID = ?"), {qk, doc.number()});
+        return Outcome::success();
+    };
+    s.canDelete = [](const Document &, const QVariantMap &stored) -> Outcome {
+        if (isT(stored.value(QStringLiteral("SH"))) || isT(stored.value(QStringLiteral("YYSH"))) ||
+            isT(stored.value(QStringLiteral("QX"))))
+            return Outcome::failure(QStringLiteral("当前单据已“审核”不能删除！"));
+        if (std::abs(num(stored.value(QStringLiteral("HK")))) >= 0.005)
+            return Outcome::failure(QStringLiteral("当前单据已有还款，不能删除！"));
+        return Outcome::success();
+    };
+    s.editableWhen = [](const QVariantMap &stored) { return !isT(stored.value(QStringLiteral("SH"))); };
+    return s;
+}
+
+OrderDocument::OrderDocument(QObject *parent) : Document(makeSpec(this), parent)
+{
+    connect(lines(), &RecordSet::rowRemoved, this, [this] {
+        if (m_ruleDepth == 0 && isEditable())
+            recalcTotals();
+    });
+}
+
+void OrderDocument::readStoreSettings()
+{
+    m_storeRule = companyValue("XJF").trimmed();
+    const QVariant tzk = Db::scalarSql(QStringLiteral("SELECT TZK FROM bm_gsxx"));
+    m_storeDiscount = (tzk.isNull() || tzk.toString().trimmed().isEmpty()) ? 1.0 : tzk.toDouble();
+    m_discountRate = m_storeDiscount;
+}
+
+void OrderDocument::setPriceLevel(int level)
+{
+    if (level >= 0 && level <= 5)
+        m_priceLevel = level;
+}
+
+OrderDocument::Lists OrderDocument::readLists() const
+{
+    Lists l;
+    try {
+        QSqlQuery q = Db::execSql(QStringLiteral("SELECT MC FROM bm_yg ORDER BY rowid"));
+        while (q.next())
+            if (!q.value(0).toString().isEmpty())
+                l.employees << q.value(0).toString();
+        l.currentEmployee = Db::scalarSql(QStringLiteral("SELECT MC FROM bm_yg WHERE BM = ?"),
+                                          {App::session().currentUserCode})
+                                .toString();
+        l.employeesOk = !l.employees.isEmpty() && !l.currentEmployee.isEmpty();
+    } catch (const DbError &) {
+        l.employeesOk = false;
+    }
+    auto names = [](const char *table, QStringList *out) {
+        try {
+            QSqlQuery q = Db::execSql(QStringLiteral("SELECT MC FROM %1 ORDER BY BM").arg(QLatin1String(table)));
+            while (q.next())
+                *out << q.value(0).toString();
+            return true;
+        } catch (const DbError &) {
+            return false;
+        }
+    };
+    l.packagesOk = names("bm_txlb", &l.packages);
+    l.hotelsOk = names("bm_xm", &l.hotels);
+    return l;
+}
+
+Outcome OrderDocument::newOrder()
+{
+    const Outcome o = newDocument();
+    if (!o)
+        return o;
+    return Outcome::success();
+}
+
+// ---- Customer ----
+
+OrderDocument::CustomerSearch OrderDocument::findCustomer(const QString &text, bool exact) const
+{
+    CustomerSearch result;
+    QSqlQuery q;
+    if (exact || text == walkIn) {
+        q = Db::execSql(QStringLiteral("SELECT BM FROM bm_kh WHERE BM = ? LIMIT 2"), {text});
+    } else {
+        const QString like = QLatin1Char('%') + escapeLike(text) + QLatin1Char('%');
+        q = Db::execSql(QStringLiteral("SELECT BM FROM bm_kh WHERE BM LIKE ?1 ESCAPE '\\' OR KH LIKE ?1 ESCAPE '\\' "
+                                       "OR MC LIKE ?1 ESCAPE '\\' OR JP LIKE ?1 ESCAPE '\\' OR DH LIKE ?1 ESCAPE '\\' "
+                                       "LIMIT 2"),
+                        {like});
+    }
+    int n = 0;
+    while (q.next()) {
+        if (n == 0)
+            result.code = q.value(0).toString();
+        ++n;
+    }
+    result.match = n == 0 ? CustomerMatch::None : (n == 1 ? CustomerMatch::One : CustomerMatch::Several);
+    if (n != 1)
+        result.code.clear();
+    return result;
+}
+
+bool OrderDocument::isWalkIn() const { return headerText(QStringLiteral("KHBM")) == walkIn; }
+
+void OrderDocument::loadAccount(const QString &code)
+{
+    m_customerDebt = 0;
+    m_customerBalance = 0;
+    m_discountRate = m_storeDiscount;
+    if (code.isEmpty())
+        return;
+    QSqlQuery q = Db::execSql(QStringLiteral("SELECT ZK, ZHQK, ZHYE, JG FROM bm_kh WHERE BM = ?"), {code});
+    if (!q.next())
+        return;
+    // A customer without a discount of its own gets the store's.
+    if (num(q.value(0)) > 0)
+        m_discountRate = q.value(0).toDouble();
+    m_customerDebt = num(q.value(1));
+    m_customerBalance = num(q.value(2));
+    static const QStringList tiers = {QStringLiteral("原价"), QStringLiteral("售价一"), QStringLiteral("售价二"),
+                                      QStringLiteral("售价三"), QStringLiteral("售价四"), QStringLiteral("售价五")};
+    const int tier = tiers.indexOf(q.value(3).toString());
+    if (code == walkIn)
+        m_priceLevel = 0;
+    else if (tier >= 0)
+        m_priceLevel = tier;
+}
+
+Outcome OrderDocument::setCustomer(const QString &code)
+{
+    if (!isLoaded())
+        return Outcome::failure(QString());
+    if (!isEditable())
+        return Outcome::failure(QStringLiteral("当前单据已审核，不能更换客户！"));
+    QSqlQuery q = Db::execSql(QStringLiteral("SELECT BM, MC, HQ FROM bm_kh WHERE BM = ?"), {code});
+    if (!q.next())
+        return Outcome::failure(QStringLiteral("您所输入的编码不存在！"));
+    const QString bm = q.value(0).toString();
+    const QVariantMap &stored = storedHeader();
+    const bool paid = (isT(stored.value(QStringLiteral("YYSH"))) &&
+                       stored.value(QStringLiteral("YYSK_FS")).toString() == QLatin1String("充值抵扣")) ||
+                      std::abs(num(stored.value(QStringLiteral("HK")))) >= 0.005;
+    if (paid && bm.compare(stored.value(QStringLiteral("KHBM")).toString(), Qt::CaseInsensitive) != 0)
+        return Outcome::failure(QStringLiteral("当前单据已收款，不能更换客户！"));
+    setHeader(QStringLiteral("KHBM"), bm);
+    setHeader(QStringLiteral("KHMC"), q.value(1));
+    if (!q.value(2).isNull() && !q.value(2).toString().isEmpty())
+        setHeader(QStringLiteral("YYRQ"), q.value(2));
+    q.finish();
+    loadAccount(bm);
+    recalcTotals();
+    return Outcome::success();
+}
+
+// ---- Lines ----
+
+double OrderDocument::lineNumber(int row, const QString &field) const
+{
+    return num(lines()->value(row, lines()->fieldIndex(field)));
+}
+
+void OrderDocument::setLine(int row, const QString &field, const QVariant &value)
+{
+    ++m_ruleDepth;
+    lines()->setValue(row, field, value);
+    --m_ruleDepth;
+}
+
+double OrderDocument::singlePoints(int row) const
+{
+    const double amount = lineNumber(row, QStringLiteral("TJFJE"));
+    const QString own = lines()->value(row, lines()->fieldIndex(QStringLiteral("JFGZ"))).toString().trimmed();
+    double rule = 0;
+    if (Text::IsNumberText(own))
+        rule = own.toDouble();
+    else if (Text::IsNumberText(m_storeRule))
+        rule = m_storeRule.toDouble();
+    // No usable rule, or a rule of 0, earns nothing rather than dividing by zero.
+    if (rule <= 0)
+        return 0;
+    return amount / rule;
+}
+
+void OrderDocument::applyPoints(int row)
+{
+    if (lines()->value(row, lines()->fieldIndex(QStringLiteral("TJF"))).toBool())
+        setLine(row, QStringLiteral("TJFJE"), lineNumber(row, QStringLiteral("JE")));
+    const double single = singlePoints(row);
+    setLine(row, QStringLiteral("MXJF"), m_doublePoints ? 2 * single : single);
+}
+
+void OrderDocument::adjustAndMargin(int row)
+{
+    // A negative amount takes one cent more.
+    const double je = lineNumber(row, QStringLiteral("JE"));
+    if (je < 0)
+        setLine(row, QStringLiteral("JE"), je - 0.01);
+    const double sl = lineNumber(row, QStringLiteral("SL"));
+    setLine(row, QStringLiteral("ML"),
+            Money::R2(sl * (lineNumber(row, QStringLiteral("DJ")) - lineNumber(row, QStringLiteral("JJ")))));
+}
+
+void OrderDocument::applyRule(int row, const QString &fieldName)
+{
+    const QString field = fieldName.toUpper();
+    const double sl = lineNumber(row, QStringLiteral("SL"));
+    if (field == QLatin1String("ZQDJ") || field == QLatin1String("ZK")) {
+        const double dj = Money::R2(lineNumber(row, QStringLiteral("ZK")) * lineNumber(row, QStringLiteral("ZQDJ")));
+        setLine(row, QStringLiteral("DJ"), dj);
+        setLine(row, QStringLiteral("JE"), Money::R2(sl * dj));
+        adjustAndMargin(row);
+        applyPoints(row);
+    } else if (field == QLatin1String("DJ")) {
+        setLine(row, QStringLiteral("JE"), Money::R2(sl * lineNumber(row, QStringLiteral("DJ"))));
+        adjustAndMargin(row);
+        applyPoints(row);
+    } else if (field == QLatin1String("SL")) {
+        setLine(row, QStringLiteral("JE"), Money::R2(sl * lineNumber(row, QStringLiteral("DJ"))));
+        // The area follows the product's area per unit, so changing the
+        // quantity twice does not multiply it twice.
+        const QString code = lines()->value(row, lines()->fieldIndex(QStringLiteral("SPBM"))).toString();
+        const double unitArea = code.isEmpty() ? 0.0 : num(productRow(code).value(QStringLiteral("MJ")));
+        setLine(row, QStringLiteral("MJ"), Money::R2(unitArea * sl));
+        adjustAndMargin(row);
+        applyPoints(row);
+    } else if (field == QLatin1String("JE")) {
+        setLine(row, QStringLiteral("ML"),
+                Money::R2(lineNumber(row, QStringLiteral("JE")) - sl * lineNumber(row, QStringLiteral("JJ"))));
+        applyPoints(row);
+    } else if (field == QLatin1String("SPBM")) {
+        const QString code = lines()->value(row, lines()->fieldIndex(QStringLiteral("SPBM"))).toString().trimmed();
+        const QVariantMap product = productRow(code);
+        if (!product.isEmpty())
+            fillFromProduct(row, product);
+    }
+}
+
+void OrderDocument::onLineChanged(RecordSet &, int row, const QString &field)
+{
+    if (m_ruleDepth > 0)
+        return;
+    applyRule(row, field);
+    recalcTotals();
+}
+
+void OrderDocument::fillFromProduct(int row, const QVariantMap &p)
+{
+    const double cost = num(p.value(QStringLiteral("CBJJ"))) != 0 ? num(p.value(QStringLiteral("CBJJ")))
+                                                                    : num(p.value(QStringLiteral("JJ")));
+    static const char *levels[] = {"LSJ", "SJ1", "SJ2", "SJ3", "SJ4", "SJ5"};
+    const double price = num(p.value(QString::fromLatin1(levels[m_priceLevel])));
+    setLine(row, QStringLiteral("ID"), number());
+    setLine(row, QStringLiteral("SPBM"), p.value(QStringLiteral("BM")));
+    setLine(row, QStringLiteral("SPMC"), p.value(QStringLiteral("MC")));
+    setLine(row, QStringLiteral("JJ"), cost);
+    setLine(row, QStringLiteral("ZQDJ"), price);
+    setLine(row, QStringLiteral("MJ"), p.value(QStringLiteral("MJ")));
+    for (const char *f : {"SLHS", "TXM", "XH", "DW", "SCCJ", "TDZ", "TJF", "JFGZ"})
+        setLine(row, QString::fromLatin1(f), p.value(QString::fromLatin1(f)));
+    // An empty "takes the discount" flag takes it; only a product marked otherwise keeps its price.
+    const QVariant tdz = p.value(QStringLiteral("TDZ"));
+    const double zk = (!tdz.isNull() && !tdz.toBool()) ? 1.0 : m_discountRate;
+    setLine(row, QStringLiteral("ZK"), zk);
+    const double dj = Money::R2(zk * price);
+    setLine(row, QStringLiteral("DJ"), dj);
+    setLine(row, QStringLiteral("SL"), 1);
+    setLine(row, QStringLiteral("JE"), dj);
+    const double je = lineNumber(row, QStringLiteral("JE"));
+    if (je < 0)
+        setLine(row, QStringLiteral("JE"), je - 0.01);
+    setLine(row, QStringLiteral("ML"), dj - cost);
+    // A product that earns no points has no points amount on its line.
+    setLine(row, QStringLiteral("TJFJE"), p.value(QStringLiteral("TJF")).toBool() ? lineNumber(row, QStringLiteral("JE")) : 0.0);
+    applyPoints(row);
+}
+
+int OrderDocument::appendLine()
+{
+    if (!isLoaded() || !isEditable())
+        return -1;
+    ++m_ruleDepth;
+    const int row = lines()->insertRow();
+    lines()->setValue(row, QStringLiteral("ID"), number());
+    --m_ruleDepth;
+    return row;
+}
+
+Outcome OrderDocument::setLineProduct(int row, const QString &code)
+{
+    if (!isLoaded() || !isEditable() || row < 0 || row >= lineCount())
+        return Outcome::failure(QString());
+    QVariantMap product;
+    try {
+        product = productRow(code.trimmed());
+    } catch (const DbError &e) {
+        lines()->removeRow(row);
+        return Outcome::failure(QStringLiteral("您输入的编码不存在1！"), e.text());
+    }
+    if (product.isEmpty()) {
+        ++m_ruleDepth;
+        lines()->removeRow(row);
+        --m_ruleDepth;
+        recalcTotals();
+        return Outcome::failure(QStringLiteral("您输入的编码不存在0！"));
+    }
+    fillFromProduct(row, product);
+    recalcTotals();
+    return Outcome::success();
+}
+
+bool OrderDocument::editLine(int row, const QString &field, const QVariant &value)
+{
+    if (!isEditable())
+        return false;
+    static const QStringList prices = {QStringLiteral("ZQDJ"), QStringLiteral("ZK"), QStringLiteral("DJ"),
+                                       QStringLiteral("JE")};
+    if (prices.contains(field.toUpper()) && !userHasRight(QStringLiteral("14")))
+        return false;
+    return lines()->editValue(row, lines()->fieldIndex(field), value);
+}
+
+int OrderDocument::placeProduct(const QString &code, int currentRow)
+{
+    if (!isLoaded() || !isEditable())
+        return -1;
+    int row = currentRow;
+    const bool free = row >= 0 && row < lineCount() &&
+                      lines()->value(row, lines()->fieldIndex(QStringLiteral("SPBM"))).toString().isEmpty();
+    if (!free)
+        row = appendLine();
+    if (!setLineProduct(row, code))
+        return -1;
+    return row;
+}
+
+OrderDocument::QuickEntry OrderDocument::quickEntry(const QString &typed, int currentRow)
+{
+    QuickEntry r;
+    if (!isLoaded() || !isEditable())
+        return r;
+    const QString text = typed.trimmed();
+    if (text.isEmpty()) {
+        r.result = QuickEntry::Result::Picker;
+        return r;
+    }
+    // A bare number below 90000 is the current line's list price when its
+    // quantity is 1 and the user may set prices; otherwise it is a code.
+    if (Text::IsNumberText(text) && text.toDouble() < 90000 && currentRow >= 0 && currentRow < lineCount() &&
+        lineNumber(currentRow, QStringLiteral("SL")) == 1 &&
+        !lines()->value(currentRow, lines()->fieldIndex(QStringLiteral("SPBM"))).toString().isEmpty() &&
+        userHasRight(QStringLiteral("14"))) {
+        lines()->setValue(currentRow, QStringLiteral("ZQDJ"), text.toDouble());
+        r.result = QuickEntry::Result::Priced;
+        r.row = currentRow;
+        return r;
+    }
+    const QString like = QLatin1Char('%') + escapeLike(text) + QLatin1Char('%');
+    QSqlQuery q = Db::execSql(QStringLiteral("SELECT BM FROM bm_sp WHERE JP LIKE ?1 ESCAPE '\\' OR BM = ?2 "
+                                             "OR TXM LIKE ?1 ESCAPE '\\' LIMIT 2"),
+                              {like, text});
+    QStringList codes;
+    while (q.next())
+        codes << q.value(0).toString();
+    q.finish();
+    if (codes.isEmpty()) {
+        r.result = QuickEntry::Result::NotFound;
+    } else if (codes.size() > 1) {
+        r.result = QuickEntry::Result::Several;
+        r.text = text;
+    } else {
+        r.row = placeProduct(codes.first(), currentRow);
+        r.result = r.row >= 0 ? QuickEntry::Result::Placed : QuickEntry::Result::NotFound;
+    }
+    return r;
+}
+
+Outcome OrderDocument::expandPackage(const QString &packageName)
+{
+    if (!isLoaded() || !isEditable())
+        return Outcome::failure(QString());
+    const QString code =
+        Db::scalarSql(QStringLiteral("SELECT BM FROM bm_txlb WHERE MC = ?"), {packageName}).toString();
+    if (code.isEmpty())
+        return Outcome::failure(QStringLiteral("您没有设置套系"));
+    QSqlQuery q = Db::execSql(QStringLiteral("SELECT BM, DJ, SL FROM bm_tx WHERE LB = ? ORDER BY ID"), {code});
+    struct Item { QString bm; double dj, sl; };
+    std::vector<Item> items;
+    while (q.next())
+        items.push_back({q.value(0).toString(), num(q.value(1)), num(q.value(2))});
+    q.finish();
+    Outcome result = Outcome::success();
+    for (const Item &it : items) {
+        const int row = appendLine();
+        const Outcome o = setLineProduct(row, it.bm);
+        if (!o) {
+            result = o;
+            continue;
+        }
+        ++m_ruleDepth;
+        lines()->setValue(row, QStringLiteral("ZQDJ"), it.dj);
+        applyRule(row, QStringLiteral("ZQDJ"));
+        lines()->setValue(row, QStringLiteral("SL"), it.sl);
+        applyRule(row, QStringLiteral("SL"));
+        lines()->setValue(row, QStringLiteral("DJ"), it.dj);
+        applyRule(row, QStringLiteral("DJ"));
+        --m_ruleDepth;
+    }
+    setHeader(QStringLiteral("TXMC"), packageName);
+    recalcTotals();
+    return result;
+}
+
+void OrderDocument::recalcTotals()
+{
+    if (!isLoaded() || !isEditable())
+        return;
+    double zje = 0, zsl = 0, zml = 0, zmj = 0, points = 0;
+    for (int r = 0; r < lineCount(); ++r) {
+        zje += lineNumber(r, QStringLiteral("JE"));
+        zsl += lineNumber(r, QStringLiteral("SL"));
+        zml += lineNumber(r, QStringLiteral("ML"));
+        zmj += lineNumber(r, QStringLiteral("MJ"));
+        points += lineNumber(r, QStringLiteral("MXJF"));
+    }
+    setHeader(QStringLiteral("ZJE"), Money::roundMoney(zje));
+    setHeader(QStringLiteral("ZSL"), Money::roundMoney(zsl));
+    setHeader(QStringLiteral("ZML"), Money::roundMoney(zml));
+    setHeader(QStringLiteral("ZMJ"), Money::roundMoney(zmj));
+    // Sums of points land a hair below a whole number (2.4 + 2.6); those count whole.
+    const double whole = std::trunc(std::round(points * 1e6) / 1e6);
+    setHeader(QStringLiteral("JF"), isWalkIn() ? 0.0 : whole);
+}
+
+bool OrderDocument::isDoublePoints() const { return m_doublePoints; }
+
+Outcome OrderDocument::setDoublePoints(bool doubled)
+{
+    if (!isLoaded() || !isEditable())
+        return Outcome::failure(QString());
+    if (doubled == m_doublePoints)
+        return Outcome::success();
+    m_doublePoints = doubled;
+    for (int r = 0; r < lineCount(); ++r)
+        applyPoints(r);
+    recalcTotals();
+    return Outcome::success();
+}
+
+Outcome OrderDocument::prepare()
+{
+    if (headerText(QStringLiteral("KHBM")).trimmed().isEmpty() || headerText(QStringLiteral("KHMC")).trimmed().isEmpty())
+        return Outcome::failure(QStringLiteral("请输入客户编码和姓名!"));
+    if (!isEditable())
+        return Outcome::success();
+    int withProduct = 0;
+    for (int r = 0; r < lineCount(); ++r)
+        if (!lines()->value(r, lines()->fieldIndex(QStringLiteral("SPBM"))).toString().isEmpty())
+            ++withProduct;
+    if (withProduct == 0)
+        return Outcome::failure(QStringLiteral("请先选择商品！"));
+    ++m_ruleDepth;
+    for (int r = lineCount() - 1; r >= 0; --r)
+        if (lines()->value(r, lines()->fieldIndex(QStringLiteral("SPBM"))).toString().isEmpty())
+            lines()->removeRow(r);
+    --m_ruleDepth;
+    recalcTotals();
+    return Outcome::success();
+}
+
+Outcome OrderDocument::deleteOrder() { return remove(); }

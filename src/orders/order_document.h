@@ -1,0 +1,144 @@
+#pragma once
+#include "core/db/document.h"
+
+#include <QStringList>
+#include <QVariantMap>
+#include <optional>
+
+// The wedding order: header xsd_zb, lines xsd_mx, numbers of type "XSD".
+//
+// Line rules (each field's rule runs whenever the field is set, so they
+// cascade; R2 is the line rounding Money::R2, "adjust" takes a further cent
+// off a negative amount):
+//   ZQDJ / ZK: DJ := R2(ZK × ZQDJ), JE := R2(SL × DJ) adjusted, ML := R2(SL × (DJ − JJ)), points
+//   DJ:        JE := R2(SL × DJ) adjusted, ML := R2(SL × (DJ − JJ)), points
+//   SL:        JE := R2(SL × DJ) adjusted, MJ := R2(product area × SL), ML, points
+//   JE:        ML := R2(JE − SL × JJ), points (DJ stays)
+//   SPBM:      the line is filled from its product
+// Points: with TJF the points amount TJFJE is JE; MXJF := TJFJE / JFGZ when
+// JFGZ is a number, else / the store's rule (bm_gsxx.xjf); a rule of 0 or no
+// usable rule earns 0. Doubled points double every line's MXJF.
+class OrderDocument : public Document
+{
+    Q_OBJECT
+public:
+    static constexpr const char *numberType = "XSD";
+    static const QStringList &paymentMethods(); // "现金", "刷卡", "充值抵扣", …
+
+    explicit OrderDocument(QObject *parent = nullptr);
+
+    // ---- Store settings (read when the window is shown) ----
+    // StorePointsRule := bm_gsxx.xjf; the discount rate := bm_gsxx.TZK (1 when empty).
+    void readStoreSettings();
+    double discountRate() const { return m_discountRate; }
+    int priceLevel() const { return m_priceLevel; }
+    // "0" … "5": 原价, 售价一 … 售价五; the price of lines added afterwards.
+    void setPriceLevel(int level);
+
+    // ---- Lists of the header's drop-downs ----
+    struct Lists
+    {
+        QStringList employees; // bm_yg.mc in table order
+        QString currentEmployee; // the logged-in user's name
+        bool employeesOk = true;
+        QStringList packages;  // bm_txlb.mc
+        bool packagesOk = true;
+        QStringList hotels;    // bm_xm.mc
+        bool hotelsOk = true;
+    };
+    Lists readLists() const;
+
+    // 新增: a new number (used numbers skipped), the company's default
+    // customer, the logged-in user as every staff member and as ZDR.
+    Outcome newOrder();
+
+    // ---- Customer ----
+    enum class CustomerMatch { None, One, Several };
+    struct CustomerSearch
+    {
+        CustomerMatch match = CustomerMatch::None;
+        QString code; // the one match
+    };
+    // The members the text of the code box stands for: exact code when `exact`
+    // or the text is "999"; otherwise code, card, name, pinyin initials or
+    // telephone containing the text (matched literally).
+    CustomerSearch findCustomer(const QString &text, bool exact) const;
+    // Puts that member on the order: KHBM, KHMC, the wedding date YYRQ (when
+    // the member has one), the price level from its tier, the discount rate
+    // (its ZK when positive, else the store's TZK), the account shown, JF.
+    // Refused while a stored-value deposit or a repayment stands
+    // ("当前单据已收款，不能更换客户！") or when the order is booked.
+    Outcome setCustomer(const QString &code);
+    bool isWalkIn() const; // KHBM "999": the name may be typed
+    double customerDebt() const { return m_customerDebt; }     // E_zhqk
+    double customerBalance() const { return m_customerBalance; } // E_zhye
+
+    // ---- Lines ----
+    // Appends an empty line (the order's number as its ID); -1 when the order is frozen.
+    int appendLine();
+    // Fills the line from the product of that code (the SPBM rule). An unknown
+    // code removes the line and fails with "您输入的编码不存在0！".
+    Outcome setLineProduct(int row, const QString &code);
+    // Typing into a line cell by the user (rights 14 for prices, frozen orders refused).
+    bool editLine(int row, const QString &field, const QVariant &value);
+
+    // The quick entry of text typed into 选择商品 with `currentRow` the grid's line.
+    struct QuickEntry
+    {
+        enum class Result { Nothing, Priced, Placed, NotFound, Several, Picker } result = Result::Nothing;
+        int row = -1;      // the line priced or placed
+        QString text;      // for Several: the text to list
+    };
+    QuickEntry quickEntry(const QString &text, int currentRow);
+    // A product picked from a list for the quick entry: fills `currentRow`
+    // when that line has no product, else a new line. Returns the line.
+    int placeProduct(const QString &code, int currentRow);
+    // Expands a package (bm_txlb name) into lines at its prices and quantities; TXMC := name.
+    Outcome expandPackage(const QString &packageName);
+
+    // ZJE, ZSL, ZML, ZMJ from the lines; JF from their points ("999": 0).
+    void recalcTotals();
+    bool isDoublePoints() const;
+    // 双倍积分 / 取消双倍: every line's points doubled or single.
+    Outcome setDoublePoints(bool doubled);
+
+    // ---- Stages: each one transaction with the save ----
+    Outcome takeDeposit(double amount, const QString &method);        // 预收订金
+    Outcome cancelDeposit(double *amountBack);                        // 取消预约 (right "12")
+    Outcome completeDecoration(double amount, const QString &method); // 完成场布
+    Outcome cancelDecoration();                                       // 取消完成 (right "12")
+    // 收取尾款; with [xsd] qk "T" and an amount below QK the question
+    // "当前单据存在欠款，是否继续审核？" is asked (No: nothing, a failure with no message).
+    Outcome takeFinalPayment(double amount, const QString &method);
+    Outcome cancelFinalPayment(double *amountBack);                   // 取消收款 (right "12")
+    Outcome setCompleted(bool completed);                             // 完成 / 取消 (hidden)
+
+    // 删除 (checks on the stored order; "删除成功!" on success).
+    Outcome deleteOrder();
+
+    // The user's own rights, read again from the user's row by code.
+    static bool userHasRight(const QString &code);
+
+private:
+    static DocumentSpec makeSpec(OrderDocument *self);
+    void onLineChanged(RecordSet &set, int row, const QString &field);
+    void applyRule(int row, const QString &field);
+    void fillFromProduct(int row, const QVariantMap &product);
+    void setLine(int row, const QString &field, const QVariant &value);
+    double lineNumber(int row, const QString &field) const;
+    double singlePoints(int row) const;
+    void applyPoints(int row);
+    void adjustAndMargin(int row);
+    void loadAccount(const QString &code);
+    Outcome checkBalance(double amount, const QString &method, const QString &code) const;
+    Outcome prepare();
+
+    double m_discountRate = 1.0;
+    QString m_storeRule; // bm_gsxx.xjf as text
+    double m_storeDiscount = 1.0;
+    int m_priceLevel = 0;
+    double m_customerDebt = 0;
+    double m_customerBalance = 0;
+    bool m_doublePoints = false;
+    int m_ruleDepth = 0;
+};
