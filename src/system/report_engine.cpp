@@ -66,6 +66,11 @@ mu::data contextOf(const ReportData &data)
     root.set("_today", utf8(Clock::today().toString(QStringLiteral("yyyy-MM-dd"))));
     root.set("_user", utf8(App::session().currentUserName));
     putValues(root, data.variables);
+    // A variable set to a bool is a Mustache truth value, so that a template
+    // can show a part only when it holds: {{#deposit_taken}}…{{/deposit_taken}}.
+    for (auto it = data.variables.constBegin(); it != data.variables.constEnd(); ++it)
+        if (it.value().metaType().id() == QMetaType::Bool)
+            root.set(utf8(it.key()), mu::data(it.value().toBool()));
     root.set("header", objectOf(data.header));
     root.set("company", objectOf(data.company));
     mu::data lines(mu::data::type::list);
