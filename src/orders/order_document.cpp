@@ -103,6 +103,15 @@ GridSpec lineGrid()
 
 double num(const QVariant &v) { return v.isNull() ? 0.0 : v.toDouble(); }
 
+// A stored-value deposit or a repayment stands on the order: its money is
+// booked on the customer, who therefore cannot change.
+bool paymentStands(const QVariantMap &stored)
+{
+    return (isT(stored.value(QStringLiteral("YYSH"))) &&
+            stored.value(QStringLiteral("YYSK_FS")).toString() == QStringLiteral("充值抵扣")) ||
+           std::abs(num(stored.value(QStringLiteral("HK")))) >= 0.005;
+}
+
 QString companyValue(const char *field)
 {
     return Db::scalarSql(QStringLiteral("SELECT %1 FROM bm_gsxx").arg(QLatin1String(field))).toString();
@@ -243,10 +252,7 @@ DocumentSpec OrderDocument::makeSpec(OrderDocument *self)
             }
             return Outcome::success();
         }
-        const bool paid = (isT(stored.value(QStringLiteral("YYSH"))) &&
-                           stored.value(QStringLiteral("YYSK_FS")).toString() == QLatin1String("充值抵扣")) ||
-                          std::abs(num(stored.value(QStringLiteral("HK")))) >= 0.005;
-        if (paid && stored.value(QStringLiteral("KHBM")).toString().compare(doc.headerText(QStringLiteral("KHBM")),
+        if (paymentStands(stored) && stored.value(QStringLiteral("KHBM")).toString().compare(doc.headerText(QStringLiteral("KHBM")),
                                                                              Qt::CaseInsensitive) != 0)
             return Outcome::failure(QStringLiteral("当前单据已收款，不能更换客户！"));
         return Outcome::success();
@@ -343,10 +349,10 @@ OrderDocument::CustomerSearch OrderDocument::findCustomer(const QString &text, b
         q = Db::execSql(QStringLiteral("SELECT BM FROM bm_kh WHERE BM = ? LIMIT 2"), {text});
     } else {
         const QString like = QLatin1Char('%') + escapeLike(text) + QLatin1Char('%');
-        q = Db::execSql(QStringLiteral("SELECT BM FROM bm_kh WHERE BM LIKE ?1 ESCAPE '\\' OR KH LIKE ?1 ESCAPE '\\' "
-                                       "OR MC LIKE ?1 ESCAPE '\\' OR JP LIKE ?1 ESCAPE '\\' OR DH LIKE ?1 ESCAPE '\\' "
+        q = Db::execSql(QStringLiteral("SELECT BM FROM bm_kh WHERE BM LIKE ? ESCAPE '\\' OR KH LIKE ? ESCAPE '\\' "
+                                       "OR MC LIKE ? ESCAPE '\\' OR JP LIKE ? ESCAPE '\\' OR DH LIKE ? ESCAPE '\\' "
                                        "LIMIT 2"),
-                        {like});
+                        {like, like, like, like, like});
     }
     int n = 0;
     while (q.next()) {
@@ -397,10 +403,7 @@ Outcome OrderDocument::setCustomer(const QString &code)
         return Outcome::failure(QStringLiteral("您所输入的编码不存在！"));
     const QString bm = q.value(0).toString();
     const QVariantMap &stored = storedHeader();
-    const bool paid = (isT(stored.value(QStringLiteral("YYSH"))) &&
-                       stored.value(QStringLiteral("YYSK_FS")).toString() == QLatin1String("充值抵扣")) ||
-                      std::abs(num(stored.value(QStringLiteral("HK")))) >= 0.005;
-    if (paid && bm.compare(stored.value(QStringLiteral("KHBM")).toString(), Qt::CaseInsensitive) != 0)
+    if (paymentStands(stored) && bm.compare(stored.value(QStringLiteral("KHBM")).toString(), Qt::CaseInsensitive) != 0)
         return Outcome::failure(QStringLiteral("当前单据已收款，不能更换客户！"));
     setHeader(QStringLiteral("KHBM"), bm);
     setHeader(QStringLiteral("KHMC"), q.value(1));
@@ -615,9 +618,9 @@ OrderDocument::QuickEntry OrderDocument::quickEntry(const QString &typed, int cu
         return r;
     }
     const QString like = QLatin1Char('%') + escapeLike(text) + QLatin1Char('%');
-    QSqlQuery q = Db::execSql(QStringLiteral("SELECT BM FROM bm_sp WHERE JP LIKE ?1 ESCAPE '\\' OR BM = ?2 "
-                                             "OR TXM LIKE ?1 ESCAPE '\\' LIMIT 2"),
-                              {like, text});
+    QSqlQuery q = Db::execSql(QStringLiteral("SELECT BM FROM bm_sp WHERE JP LIKE ? ESCAPE '\\' OR BM = ? "
+                                             "OR TXM LIKE ? ESCAPE '\\' LIMIT 2"),
+                              {like, text, like});
     QStringList codes;
     while (q.next())
         codes << q.value(0).toString();

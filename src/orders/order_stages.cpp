@@ -108,10 +108,10 @@ Outcome withMessage(Outcome o, const QString &failure)
         return o;
     if (o.message.isEmpty()) {
         o.message = failure;
-    } else if (o.message != QLatin1String("当前客户账务余额不足以支付！") && o.message != changedElsewhere &&
-               o.message != QLatin1String("请输入客户编码和姓名!") && o.message != QLatin1String("请先选择商品！") &&
-               o.message != QLatin1String("当前单据已收款，不能更换客户！") &&
-               o.message != QLatin1String("取消审核失败！2")) {
+    } else if (o.message != QStringLiteral("当前客户账务余额不足以支付！") && o.message != changedElsewhere &&
+               o.message != QStringLiteral("请输入客户编码和姓名!") && o.message != QStringLiteral("请先选择商品！") &&
+               o.message != QStringLiteral("当前单据已收款，不能更换客户！") &&
+               o.message != QStringLiteral("取消审核失败！2")) {
         o.detail = o.detail.isEmpty() ? o.message : o.message + QLatin1Char('\n') + o.detail;
         o.message = failure;
     }

@@ -425,7 +425,7 @@ Outcome Document::save()
         m_number = numberBefore;
         m_header = headerBefore;
         m_numberNotice.clear();
-        if (result.message.isEmpty() || result.message == QLatin1String("保存失败！"))
+        if (result.message.isEmpty() || result.message == QStringLiteral("保存失败！"))
             result.message = QStringLiteral("保存失败！");
         return result;
     }
