@@ -7,6 +7,7 @@
 #include "core/session.h"
 #include "core/text/money.h"
 #include "core/text/text_utils.h"
+#include "masterdata/product_search.h"
 
 #include <QPointer>
 #include <QSqlQuery>
@@ -18,15 +19,6 @@ namespace {
 const QString walkIn = QStringLiteral("999");
 
 bool isT(const QVariant &v) { return v.toString() == QLatin1String("T"); }
-
-QString escapeLike(const QString &text)
-{
-    QString s = text;
-    s.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-    s.replace(QLatin1Char('%'), QStringLiteral("\\%"));
-    s.replace(QLatin1Char('_'), QStringLiteral("\\_"));
-    return s;
-}
 
 QVariantMap productRow(const QString &code)
 {
@@ -348,7 +340,7 @@ OrderDocument::CustomerSearch OrderDocument::findCustomer(const QString &text, b
     if (exact || text == walkIn) {
         q = Db::execSql(QStringLiteral("SELECT BM FROM bm_kh WHERE BM = ? LIMIT 2"), {text});
     } else {
-        const QString like = QLatin1Char('%') + escapeLike(text) + QLatin1Char('%');
+        const QString like = QLatin1Char('%') + ProductSearch::likeLiteral(text) + QLatin1Char('%');
         q = Db::execSql(QStringLiteral("SELECT BM FROM bm_kh WHERE BM LIKE ? ESCAPE '\\' OR KH LIKE ? ESCAPE '\\' "
                                        "OR MC LIKE ? ESCAPE '\\' OR JP LIKE ? ESCAPE '\\' OR DH LIKE ? ESCAPE '\\' "
                                        "LIMIT 2"),
@@ -617,21 +609,18 @@ OrderDocument::QuickEntry OrderDocument::quickEntry(const QString &typed, int cu
         r.row = currentRow;
         return r;
     }
-    const QString like = QLatin1Char('%') + escapeLike(text) + QLatin1Char('%');
-    QSqlQuery q = Db::execSql(QStringLiteral("SELECT BM FROM bm_sp WHERE JP LIKE ? ESCAPE '\\' OR BM = ? "
-                                             "OR TXM LIKE ? ESCAPE '\\' LIMIT 2"),
-                              {like, text, like});
-    QStringList codes;
-    while (q.next())
-        codes << q.value(0).toString();
-    q.finish();
-    if (codes.isEmpty()) {
+    ProductSearch::Matches found;
+    if (!ProductSearch::find(text, 1, &found)) {
+        r.result = QuickEntry::Result::Failed;
+        return r;
+    }
+    if (found.total == 0) {
         r.result = QuickEntry::Result::NotFound;
-    } else if (codes.size() > 1) {
+    } else if (found.total > 1) {
         r.result = QuickEntry::Result::Several;
         r.text = text;
     } else {
-        r.row = placeProduct(codes.first(), currentRow);
+        r.row = placeProduct(found.codes.first(), currentRow);
         r.result = r.row >= 0 ? QuickEntry::Result::Placed : QuickEntry::Result::NotFound;
     }
     return r;

@@ -85,10 +85,11 @@ public:
     // The quick entry of text typed into 选择商品 with `currentRow` the grid's line.
     struct QuickEntry
     {
-        enum class Result { Nothing, Priced, Placed, NotFound, Several, Picker } result = Result::Nothing;
+        enum class Result { Nothing, Priced, Placed, NotFound, Several, Picker, Failed } result = Result::Nothing;
         int row = -1;      // the line priced or placed
         QString text;      // for Several: the text to list
     };
+    // Failed: the search could not run ("您输入的编码不存在3！").
     QuickEntry quickEntry(const QString &text, int currentRow);
     // A product picked from a list for the quick entry: fills `currentRow`
     // when that line has no product, else a new line. Returns the line.
