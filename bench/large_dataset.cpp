@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <random>
@@ -148,7 +149,40 @@ private:
     int m_next = 0;
 };
 
-void generateMembers(Generator &g, int count)
+// What the orders take from a generated member and product.
+struct MemberInfo
+{
+    QString name;
+    QString phone;
+    int tier; // index of its price tier in kTiers' names: 0 原价, 1 售价一 …
+    double discount;
+};
+struct ProductInfo
+{
+    QString code, name, barCode, model, unit, rule;
+    double cost;
+    double prices[3]; // LSJ, SJ1, SJ2
+    bool takesDiscount;
+};
+
+int tierIndex(const char *tier)
+{
+    static const char *const names[] = {"原价", "售价一", "售价二", "售价三", "售价四", "售价五"};
+    for (int i = 0; i < int(std::size(names)); ++i)
+        if (qstrcmp(names[i], tier) == 0)
+            return i;
+    return 0;
+}
+
+// Draws a member's price tier, keeping its index for the order lines.
+const char *tierOf(Generator &g, int *index)
+{
+    const char *tier = g.pick(kTiers);
+    *index = tierIndex(tier);
+    return tier;
+}
+
+void generateMembers(Generator &g, int count, std::vector<MemberInfo> *info)
 {
     Insert q(QStringLiteral(
         "INSERT INTO bm_kh (BM, MC, KH, JP, XB, DH, QQ, SR, HQ, DW, DZ, ZJLX, ZJ, JB, JG, ZK, ZJF, DXJF, SYJF, "
@@ -157,6 +191,7 @@ void generateMembers(Generator &g, int count)
     const QDate birthFrom(1965, 1, 1), weddingFrom(2018, 1, 1), joinedFrom(2010, 1, 1);
     std::vector<QString> names;
     names.reserve(size_t(count));
+    info->reserve(size_t(count));
     for (int n = 0; n < count; ++n) {
         const Hanzi &surname = g.pick(kSurnames);
         const Hanzi &first = g.pick(kGiven);
@@ -177,6 +212,7 @@ void generateMembers(Generator &g, int count)
         const double used = g.chance(30) ? double(g.between(0, int(points))) : 0.0;
         const Level &level = levelFor(points);
         const QVariant none;
+        MemberInfo member{name, phone, 0, level.discount};
         // Some members came through an earlier one; the introducer's own
         // credit is part of the points drawn above.
         const bool introduced = n > 0 && g.chance(8);
@@ -187,12 +223,13 @@ void generateMembers(Generator &g, int count)
           << (g.chance(60) ? QVariant(g.date(weddingFrom, 2900)) : none)
           << (g.chance(50) ? QVariant(QString::fromUtf8(g.pick(kCompanies))) : none) << address
           << QStringLiteral("身份证") << QString(QStringLiteral("3201") + g.digits(14)) << QString::fromUtf8(level.name)
-          << QString::fromUtf8(g.pick(kTiers)) << level.discount << points << used << points - used
+          << QString::fromUtf8(tierOf(g, &member.tier)) << level.discount << points << used << points - used
           << g.money(0, 50000) << (g.chance(20) ? g.money(0, 5000) : 0.0) << (g.chance(5) ? g.money(0, 2000) : 0.0)
           << g.date(joinedFrom, 5000) << (g.chance(10) ? 1 : 0) << 0 << QString::fromUtf8(g.pick(kRemarks))
           << (introduced ? QVariant(memberCode(introducer)) : none)
           << (introduced ? QVariant(names[size_t(introducer)]) : none) << (g.chance(3) ? double(g.between(1, 50) * 10) : 0.0);
         q.exec();
+        info->push_back(std::move(member));
     }
 }
 
@@ -209,7 +246,7 @@ void generateCategories(Generator &g)
     }
 }
 
-void generateProducts(Generator &g, int count)
+void generateProducts(Generator &g, int count, std::vector<ProductInfo> *info)
 {
     std::vector<QString> rules;
     {
@@ -226,54 +263,175 @@ void generateProducts(Generator &g, int count)
         const double price = Money::roundMoney(k.basePrice * (0.6 + g.between(0, 80) / 100.0));
         const double cost = Money::roundMoney(price * 0.55);
         const double stock = g.between(0, 200);
+        const QString barCode = QStringLiteral("69") + g.digits(11);
+        const bool tdz = g.chance(10);
+        const QString rule = size_t(category) < rules.size() ? rules[size_t(category)] : QString();
+        info->push_back({productCode(n), QString::fromUtf8(k.name) + model, barCode, model, QString::fromUtf8(k.unit),
+                         rule, cost, {price, Money::roundMoney(price * 0.95), Money::roundMoney(price * 0.9)}, tdz});
         q << productCode(n) << QString::fromUtf8(k.name) + model << QString::fromLatin1(k.jp) + model
-          << categoryCode(category) << QStringLiteral("69") + g.digits(11) << model << QString::fromUtf8(k.unit)
-          << QStringLiteral("禾岚供应链") << 1 << (g.chance(10) ? 1 : 0) << 1 << cost << price
+          << categoryCode(category) << barCode << model << QString::fromUtf8(k.unit)
+          << QStringLiteral("禾岚供应链") << 1 << (tdz ? 1 : 0) << 1 << cost << price
           << Money::roundMoney(price * 0.95) << Money::roundMoney(price * 0.9) << stock << Money::roundMoney(stock * cost)
           << QString() << (size_t(category) < rules.size() ? QVariant(rules[size_t(category)]) : QVariant());
         q.exec();
     }
 }
 
-void generateOrders(Generator &g, const Options &o)
+const char *const kHotels[] = {"金陵饭店", "香格里拉大酒店", "希尔顿酒店", "万豪酒店", "喜来登酒店",
+                               "皇冠假日酒店", "洲际酒店", "海鲜大酒楼", "花园酒店", "国际会议中心"};
+// Cash most often; stored value now and then.
+const char *const kMethods[] = {"现金", "现金", "现金", "现金", "刷卡", "微信支付",
+                                "微信支付", "支付宝支付", "转账", "充值抵扣"};
+const char *const kStaff = "系统管理员";
+const int kOrderDays = 1800; // orders from 2019-01-01 over about five years
+
+QString isoDate(const QDate &d) { return d.toString(QStringLiteral("yyyy-MM-dd")); }
+
+// Amounts customers pay in steps are round hundreds, never more than is owed.
+double roundHundreds(double amount, double cap)
 {
-    Insert head(QStringLiteral("INSERT INTO xsd_zb (ID, RQ, SJ, KHBM, KHMC, JBR, ZDR, YYRQ, ZSL, ZJE, ZML, JF, SS, QK, "
-                               "SH, BZ) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-    Insert line(QStringLiteral("INSERT INTO xsd_mx (ID, SPBM, SPMC, SLHS, DW, ZQDJ, ZK, DJ, SL, JE, JJ, ML) VALUES "
-                               "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-    const QDate from(2019, 1, 1);
-    for (int n = 0; n < o.orders; ++n) {
-        const QDate day = from.addDays(g.between(0, 1800));
-        const QString id = QStringLiteral("XS%1%2").arg(day.toString(QStringLiteral("yyyyMMdd"))).arg(n + 1, 6, 10,
-                                                                                                      QLatin1Char('0'));
-        double total = 0, margin = 0, quantity = 0;
-        for (int l = 0; l < o.linesPerOrder; ++l) {
-            const ProductKind &k = g.pick(kProducts);
-            const double price = Money::roundMoney(k.basePrice * (0.6 + g.between(0, 80) / 100.0));
-            const double count = g.between(1, 3);
-            const double amount = Money::roundMoney(price * count);
-            const double cost = Money::roundMoney(price * 0.55);
-            total += amount;
-            margin += amount - cost * count;
-            quantity += count;
-            line << id << productCode(g.between(0, o.products - 1)) << QString::fromUtf8(k.name) << 1
-                 << QString::fromUtf8(k.unit) << price << 1.0 << price << count << amount << cost
-                 << Money::roundMoney(amount - cost * count);
-            line.exec();
-        }
-        const double paid = g.chance(70) ? Money::roundMoney(total) : Money::roundMoney(total * 0.3);
-        head << id << day.toString(QStringLiteral("yyyy-MM-dd"))
-             << QStringLiteral("%1:%2:00").arg(g.between(9, 20), 2, 10, QLatin1Char('0')).arg(g.between(0, 59), 2, 10,
-                                                                                                 QLatin1Char('0'))
-             << memberCode(g.between(0, o.members - 1)) << QStringLiteral("会员") << QStringLiteral("001")
-             << QStringLiteral("001") << day.addDays(g.between(7, 120)).toString(QStringLiteral("yyyy-MM-dd"))
-             << quantity << Money::roundMoney(total) << Money::roundMoney(margin) << std::floor(total) << paid
-             << Money::roundMoney(total - paid) << QStringLiteral("T") << QString();
-        head.exec();
+    return std::min(cap, std::max(0.0, std::floor(amount / 100.0) * 100.0));
+}
+
+class OrderWriter
+{
+public:
+    OrderWriter(Generator &g, const std::vector<MemberInfo> &members, const std::vector<ProductInfo> &products)
+        : m_g(g), m_members(members), m_products(products),
+          m_head(QStringLiteral(
+              "INSERT INTO xsd_zb (ID, RQ, SJ, KHBM, KHMC, JBR, ZDR, SYR, SYZL, HQR, HZR, TXMC, JDMC, YYRQ, QXRQ, "
+              "QXSJ, ZSL, ZMJ, ZJE, ZML, JF, YYSK, YYSK_RQ, YYSK_FS, YYSH, SS, SS_RQ, SS_FS, SH, QXSK, QXSK_RQ, "
+              "QXSK_FS, QX, WC, QK, HK, BZ) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+              "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")),
+          m_line(QStringLiteral("INSERT INTO xsd_mx (ID, SPBM, SPMC, SLHS, TXM, XH, DW, SCCJ, ZQDJ, ZK, DJ, SL, JE, JJ, "
+                                "ML, TDZ, TJF, TJFJE, JFGZ, MXJF) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                                "?, ?, ?, ?, ?)"))
+    {
     }
+
+    enum class Stage { None, Deposit, Booked, FinalPaid };
+
+    // One order with its lines, priced as the order window prices them: the
+    // member's price tier and discount, the line rules' rounding, points by
+    // the product's rule.
+    void write(const QString &id, const QDate &day, int member, const std::vector<int> &productIndexes, Stage stage)
+    {
+        const bool walkIn = member < 0;
+        const MemberInfo *m = walkIn ? nullptr : &m_members[size_t(member)];
+        double zsl = 0, zje = 0, zml = 0, points = 0;
+        for (int p : productIndexes) {
+            const ProductInfo &pr = m_products[size_t(p)];
+            // The tiers beyond 售价二 have no generated price; those members buy at the list price.
+            const int tier = m && m->tier < 3 ? m->tier : 0;
+            const double price = pr.prices[tier];
+            const double zk = pr.takesDiscount && m ? m->discount : 1.0;
+            const double dj = Money::R2(zk * price);
+            const double sl = m_g.between(1, 3);
+            const double je = Money::R2(sl * dj);
+            const double ml = Money::R2(sl * (dj - pr.cost));
+            const double rule = pr.rule.toDouble();
+            const double mxjf = rule > 0 ? je / rule : 0.0;
+            zsl += sl;
+            zje += je;
+            zml += ml;
+            points += mxjf;
+            m_line << id << pr.code << pr.name << 1 << pr.barCode << pr.model << pr.unit << QStringLiteral("禾岚供应链")
+                   << price << zk << dj << sl << je << pr.cost << ml << (pr.takesDiscount ? 1 : 0) << 1 << je << pr.rule
+                   << mxjf;
+            m_line.exec();
+        }
+        zje = Money::roundMoney(zje);
+        const QDate wedding = day.addDays(m_g.between(7, 120));
+        const QVariant none;
+        const QString name = walkIn ? QString::fromUtf8(m_g.pick(kSurnames).text) + QStringLiteral("先生") : m->name;
+
+        // The payments in their order: deposit when the order is taken,
+        // decoration on the wedding day, the rest within two weeks after.
+        double yysk = 0, ss = 0, qxsk = 0;
+        const bool deposit = stage != Stage::None && (stage == Stage::Deposit || m_g.chance(85));
+        if (deposit)
+            yysk = roundHundreds(zje * m_g.between(20, 50) / 100.0, zje);
+        if (stage == Stage::Booked || stage == Stage::FinalPaid)
+            ss = roundHundreds((zje - yysk) * m_g.between(30, 60) / 100.0, zje - yysk);
+        if (stage == Stage::FinalPaid)
+            qxsk = Money::roundMoney(m_g.chance(90) ? zje - yysk - ss : roundHundreds((zje - yysk - ss) * 0.8, zje - yysk - ss));
+        const bool booked = stage == Stage::Booked || stage == Stage::FinalPaid;
+        auto method = [&](bool paid) { return paid ? QVariant(QString::fromUtf8(m_g.pick(kMethods))) : none; };
+        const QVariant t = QStringLiteral("T"), f = QStringLiteral("F");
+        m_head << id << isoDate(day)
+               << QStringLiteral("%1:%2").arg(m_g.between(9, 20), 2, 10, QLatin1Char('0')).arg(m_g.between(0, 59), 2, 10,
+                                                                                                QLatin1Char('0'))
+               << (walkIn ? QStringLiteral("999") : memberCode(member)) << name;
+        for (int i = 0; i < 6; ++i)
+            m_head << QString::fromUtf8(kStaff);
+        m_head << (m_g.chance(20) ? QVariant(QStringLiteral("婚纱照套系A")) : none)
+               << QString::fromUtf8(m_g.pick(kHotels)) << isoDate(wedding) << isoDate(wedding.addDays(15))
+               << QStringLiteral("下午") << zsl << 0.0 << zje << Money::roundMoney(zml)
+               << (walkIn ? 0.0 : std::trunc(std::round(points * 1e6) / 1e6));
+        m_head << yysk << (deposit ? QVariant(isoDate(day)) : none) << method(deposit) << (deposit ? t : f);
+        m_head << ss << (booked ? QVariant(isoDate(wedding)) : none) << method(booked) << (booked ? t : f);
+        const bool finalPaid = stage == Stage::FinalPaid;
+        m_head << qxsk << (finalPaid ? QVariant(isoDate(wedding.addDays(m_g.between(0, 14)))) : none)
+               << method(finalPaid) << (finalPaid ? t : f) << (finalPaid && m_g.chance(80) ? t : f);
+        // An order that never reached a stage has no amount owed recorded.
+        m_head << (stage == Stage::None ? none : QVariant(Money::roundMoney(zje - yysk - ss - qxsk))) << 0.0
+               << QString::fromUtf8(m_g.pick(kRemarks));
+        m_head.exec();
+    }
+
+private:
+    Generator &m_g;
+    const std::vector<MemberInfo> &m_members;
+    const std::vector<ProductInfo> &m_products;
+    Insert m_head;
+    Insert m_line;
+};
+
+void generateOrders(Generator &g, const Options &o, const std::vector<MemberInfo> &members,
+                    const std::vector<ProductInfo> &products)
+{
+    if (o.orders <= 0 && o.largeOrderLines <= 0)
+        return;
+    OrderWriter writer(g, members, products);
+    const QDate from(2019, 1, 1);
+    std::vector<int> perDay(size_t(kOrderDays) + 1, 0);
+    std::vector<int> lines(size_t(std::max(0, o.linesPerOrder)));
+    using Stage = OrderWriter::Stage;
+    for (int n = 0; n < o.orders; ++n) {
+        const int offset = g.between(0, kOrderDays);
+        const QDate day = from.addDays(offset);
+        // Numbers as the counter makes them: day, employee "000", five-digit counter of the day.
+        const QString id = day.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("000") +
+                           QStringLiteral("%1").arg(++perDay[size_t(offset)], 5, 10, QLatin1Char('0'));
+        const int member = g.chance(5) ? -1 : g.between(0, o.members - 1);
+        for (int &p : lines)
+            p = g.between(0, o.products - 1);
+        // Weddings long past went through every stage, a few were dropped;
+        // the recent ones are spread over the stages.
+        const int r = g.between(1, 100);
+        Stage stage;
+        if (offset < kOrderDays - 150)
+            stage = r <= 3 ? Stage::None : r <= 5 ? Stage::Deposit : r <= 14 ? Stage::Booked : Stage::FinalPaid;
+        else
+            stage = r <= 30 ? Stage::None : r <= 70 ? Stage::Deposit : r <= 90 ? Stage::Booked : Stage::FinalPaid;
+        writer.write(id, day, member, lines, stage);
+    }
+    if (o.largeOrderLines > 0) {
+        // Distinct products, so that booking it moves as many stock rows as it has lines.
+        std::vector<int> big(size_t(o.largeOrderLines));
+        const int stride = std::max(1, o.products / o.largeOrderLines);
+        for (int l = 0; l < o.largeOrderLines; ++l)
+            big[size_t(l)] = (l * stride + stride / 2) % o.products;
+        writer.write(largeOrderNumber(), QDate(2024, 1, 1), o.members / 2, big, Stage::Deposit);
+    }
+    // A member owes what its booked orders still owe.
+    Db::execSql(QStringLiteral("UPDATE bm_kh SET ZHQK = COALESCE((SELECT ROUND(SUM(COALESCE(Z.QK, 0)), 2) FROM xsd_zb Z "
+                               "WHERE Z.KHBM = bm_kh.BM AND Z.SH = 'T'), 0)"));
 }
 
 } // namespace
+
+QString largeOrderNumber() { return QStringLiteral("2024010100000001"); }
 
 QString memberCode(int n) { return QStringLiteral("%1").arg(n + 1, 6, 10, QLatin1Char('0')); }
 QString categoryCode(int c) { return QStringLiteral("%1").arg(c + 1, 2, 10, QLatin1Char('0')); }
@@ -286,7 +444,7 @@ QString productCode(int n)
 
 bool generate(const Options &options, QString *error)
 {
-    if (options.orders > 0 && (options.members <= 0 || options.products <= 0)) {
+    if ((options.orders > 0 || options.largeOrderLines > 0) && (options.members <= 0 || options.products <= 0)) {
         if (error)
             *error = QStringLiteral("orders need members and products");
         return false;
@@ -305,11 +463,13 @@ bool generate(const Options &options, QString *error)
         if (!tx.active())
             throw DbError(Database::db().lastError().text());
         Generator g(options.seed);
-        generateMembers(g, options.members);
+        std::vector<MemberInfo> members;
+        std::vector<ProductInfo> products;
+        generateMembers(g, options.members, &members);
         if (options.products > 0)
             generateCategories(g);
-        generateProducts(g, options.products);
-        generateOrders(g, options);
+        generateProducts(g, options.products, &products);
+        generateOrders(g, options, members, products);
         QString commitError;
         if (!tx.commit(&commitError))
             throw DbError(commitError);

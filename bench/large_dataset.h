@@ -6,7 +6,9 @@
 // A large, realistic data set for the benchmarks: members with Chinese names,
 // phone numbers, birthdays, points and balances, the delivered level names in
 // JB and price tier names in JG; categories with points rules; products with
-// prices and stock; optionally wedding orders with their lines. Values are drawn from a
+// prices and stock; optionally wedding orders with their lines, priced from their
+// member and products, at every stage from new to paid in full, each member's
+// debt the sum of what its booked orders owe. Values are drawn from a
 // seeded generator, so two runs with the same options produce the same rows.
 //
 // Everything is written in one transaction through prepared statements, which
@@ -19,6 +21,9 @@ struct Options
     int products = 0;      // bm_sp rows in 50 categories "01"…"50", coded category + serial ("010001")
     int orders = 0;        // xsd_zb rows (needs members and products)
     int linesPerOrder = 3; // xsd_mx rows per order
+    // One more order of this many lines of distinct products, deposit taken
+    // and not booked yet, under largeOrderNumber() (0: none).
+    int largeOrderLines = 0;
     unsigned seed = 20240101;
 };
 
@@ -30,6 +35,8 @@ bool generate(const Options &options, QString *error = nullptr);
 QString memberCode(int n);
 QString categoryCode(int n);
 QString productCode(int n);
+// The number of the large order (Options::largeOrderLines); no other generated order is of its day.
+QString largeOrderNumber();
 
 // A fresh temporary home folder with the delivered database, opened as the
 // program's database; closed and removed again when destroyed.
