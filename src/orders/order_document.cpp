@@ -7,6 +7,7 @@
 #include "core/session.h"
 #include "core/text/money.h"
 #include "core/text/text_utils.h"
+#include "masterdata/customer_search.h"
 #include "masterdata/product_search.h"
 
 #include <QPointer>
@@ -335,27 +336,7 @@ Outcome OrderDocument::newOrder()
 
 OrderDocument::CustomerSearch OrderDocument::findCustomer(const QString &text, bool exact) const
 {
-    CustomerSearch result;
-    QSqlQuery q;
-    if (exact || text == walkIn) {
-        q = Db::execSql(QStringLiteral("SELECT BM FROM bm_kh WHERE BM = ? LIMIT 2"), {text});
-    } else {
-        const QString like = QLatin1Char('%') + ProductSearch::likeLiteral(text) + QLatin1Char('%');
-        q = Db::execSql(QStringLiteral("SELECT BM FROM bm_kh WHERE BM LIKE ? ESCAPE '\\' OR KH LIKE ? ESCAPE '\\' "
-                                       "OR MC LIKE ? ESCAPE '\\' OR JP LIKE ? ESCAPE '\\' OR DH LIKE ? ESCAPE '\\' "
-                                       "LIMIT 2"),
-                        {like, like, like, like, like});
-    }
-    int n = 0;
-    while (q.next()) {
-        if (n == 0)
-            result.code = q.value(0).toString();
-        ++n;
-    }
-    result.match = n == 0 ? CustomerMatch::None : (n == 1 ? CustomerMatch::One : CustomerMatch::Several);
-    if (n != 1)
-        result.code.clear();
-    return result;
+    return ::CustomerSearch::find(text, exact);
 }
 
 bool OrderDocument::isWalkIn() const { return headerText(QStringLiteral("KHBM")) == walkIn; }

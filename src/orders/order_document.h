@@ -1,5 +1,6 @@
 #pragma once
 #include "core/db/document.h"
+#include "masterdata/customer_search.h"
 
 #include <QStringList>
 #include <QVariantMap>
@@ -53,12 +54,8 @@ public:
     Outcome newOrder();
 
     // ---- Customer ----
-    enum class CustomerMatch { None, One, Several };
-    struct CustomerSearch
-    {
-        CustomerMatch match = CustomerMatch::None;
-        QString code; // the one match
-    };
+    using CustomerMatch = CustomerSearch::Match;
+    using CustomerSearch = CustomerSearch::Result;
     // The members the text of the code box stands for: exact code when `exact`
     // or the text is "999"; otherwise code, card, name, pinyin initials or
     // telephone containing the text (matched literally).
