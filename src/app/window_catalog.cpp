@@ -9,11 +9,13 @@
 #include "masterdata/ui/item_picker.h"
 #include "masterdata/ui/package_window.h"
 #include "masterdata/ui/points_goods_picker.h"
+#include "masterdata/ui/product_picker.h"
 #include "masterdata/ui/supplier_picker.h"
 #include "masterdata/level_list.h"
 #include "masterdata/ui/member_window.h"
 #include "masterdata/ui/category_window.h"
 #include "masterdata/ui/product_window.h"
+#include "orders/ui/order_window.h"
 #include "system/employee_list.h"
 #include "system/ui/company_window.h"
 #include "system/ui/employee_tools.h"
@@ -57,6 +59,7 @@ const bool masterdataPickers = [] {
     registerCustomerPicker();
     registerItemPickers();
     registerPointsGoodsPicker();
+    registerProductPicker();
     registerSupplierPicker();
     return true;
 }();
@@ -74,6 +77,7 @@ const std::vector<WindowKind> &windowKinds()
             kind<TTJKH>("TTJKH", true),
             kind<TBM_KH>("TBM_KH", false, true),
             kind<TBM_TX>("TBM_TX", false, true),
+            kind<Txsd>("Txsd", false, true),
         };
         for (const GridMember &member : gridMembers())
             k.push_back({member.className, [&member] { return static_cast<QWidget *>(createGridWindow(member)); },

@@ -274,6 +274,9 @@ bool Export::writeWorkbook(const QString &path, const ExportTable &table, const 
     lxw_worksheet *sheet = workbook_add_worksheet(book, nullptr);
     Writer w{sheet};
 
+    // The labels' row: below the title, or the first one without it.
+    const lxw_row_t labelRow = table.titleRow ? 1 : 0;
+
     // Row 1: the title over all columns.
     const QByteArray font = fontName.toUtf8();
     lxw_format *titleFormat = workbook_add_format(book);
@@ -284,12 +287,12 @@ bool Export::writeWorkbook(const QString &path, const ExportTable &table, const 
     if (fontSize > 0)
         format_set_font_size(titleFormat, fontSize);
     // Excel does not grow a row for a larger font by itself.
-    if (fontSize > 0)
+    if (fontSize > 0 && table.titleRow)
         w.keep(worksheet_set_row(sheet, 0, fontSize * 1.3 + 2, nullptr));
     const QByteArray title = cellText(table.title);
-    if (n > 1)
+    if (table.titleRow && n > 1)
         w.keep(worksheet_merge_range(sheet, 0, 0, 0, lxw_col_t(n - 1), title.constData(), titleFormat));
-    else
+    else if (table.titleRow)
         w.keep(worksheet_write_string(sheet, 0, 0, title.constData(), titleFormat));
 
     // Row 2: the labels.
@@ -297,7 +300,7 @@ bool Export::writeWorkbook(const QString &path, const ExportTable &table, const 
     format_set_border(labelFormat, LXW_BORDER_THIN);
     std::vector<int> widths(size_t(n), 0);
     for (qsizetype c = 0; c < n; ++c) {
-        w.text(1, lxw_col_t(c), table.columns[c].label, labelFormat);
+        w.text(labelRow, lxw_col_t(c), table.columns[c].label, labelFormat);
         widths[size_t(c)] = textWidth(table.columns[c].label);
     }
 
@@ -318,7 +321,7 @@ bool Export::writeWorkbook(const QString &path, const ExportTable &table, const 
     // Rows 3…: the values, numbers and dates as such so that the formats apply.
     for (qsizetype r = 0; r < table.rows.size() && w.status == LXW_NO_ERROR; ++r) {
         const QVariantList &values = table.rows[r];
-        const lxw_row_t row = lxw_row_t(r + 2);
+        const lxw_row_t row = lxw_row_t(r + 1) + labelRow;
         for (qsizetype c = 0; c < n; ++c) {
             const lxw_col_t col = lxw_col_t(c);
             lxw_format *f = formats[size_t(c)];

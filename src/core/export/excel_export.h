@@ -21,6 +21,9 @@ struct ExportTable
     };
 
     QString title;
+    // Row 1 holds the title; without it the labels head the sheet (a file
+    // read back by field names).
+    bool titleRow = true;
     QList<Column> columns;
     QList<QVariantList> rows; // one value per column; a missing or null value leaves the cell empty
 
@@ -39,7 +42,8 @@ struct ExportTable
 
 namespace Export {
 // Writes the table as an .xlsx workbook: row 1 the title merged over the
-// columns, centred, in the given font; row 2 the labels; then one row per
+// columns, centred, in the given font (left out without titleRow, the rows
+// below moving up by one); row 2 the labels; then one row per
 // record with the number format of its column, thin borders from row 2 down
 // and columns wide enough for their texts. False with a readable reason on failure.
 bool writeWorkbook(const QString &path, const ExportTable &table, const QString &fontName, double fontSize,
