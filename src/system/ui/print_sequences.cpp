@@ -7,6 +7,8 @@
 #include "system/ui/report_preview.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -29,7 +31,7 @@ QString codeTitle(const QString &code, const QString &title)
 
 } // namespace
 
-void DialogPrintOutput::preview(const PrintJob &job) { ReportPreview::show(job); }
+bool DialogPrintOutput::preview(const PrintJob &job) { return ReportPreview::show(job); }
 
 bool DialogPrintOutput::print(const PrintJob &job, QString *error) { return ReportPreview::printDirect(job, error); }
 
@@ -63,33 +65,62 @@ PrintOutput &printOutput()
 
 void installPrintOutput(PrintOutput *output) { installed = output; }
 
-bool printDocument(const QString &code, const ReportData &data, const QString &title)
+namespace {
+
+PrintResult printRendered(const QString &title, const RenderResult &rendered)
 {
+    // A faulty template must not pass for a print.
+    if (!rendered.ok()) {
+        prompt().warn(QStringLiteral("打印格式有误，无法打印：%1").arg(rendered.error));
+        return PrintResult::Failed;
+    }
+    const PrintJob job = ReportEngine::documentJob(title, rendered.html);
     const bool direct =
         App::settings().value(QStringLiteral("xsd"), QStringLiteral("yl"), QStringLiteral("F")) == QLatin1String("T");
+    if (!direct)
+        return printOutput().preview(job) ? PrintResult::Printed : PrintResult::NotPrinted;
+    QString error;
+    if (!printOutput().print(job, &error)) {
+        prompt().warn(QStringLiteral("打印失败：%1").arg(error));
+        return PrintResult::Failed;
+    }
+    return PrintResult::Printed;
+}
+
+QString readTemplate(const QString &path)
+{
+    QFile f(path);
+    return !path.isEmpty() && f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+} // namespace
+
+PrintResult printTemplateFile(const QString &templatePath, const ReportData &data, const QString &title)
+{
     RenderResult rendered;
-    QString name;
     try {
-        name = codeTitle(code, title);
-        rendered = ReportEngine::render(ReportEngine::loadTemplate(code), withCompany(data));
+        rendered = ReportEngine::render(readTemplate(templatePath), withCompany(data));
     } catch (const DbError &e) {
         rendered.error = e.text();
     }
-    // A faulty template must not end in "打印成功" with nothing printed.
-    if (!rendered.ok()) {
-        prompt().warn(QStringLiteral("打印格式有误，无法打印：%1").arg(rendered.error));
+    return printRendered(title.isEmpty() ? QFileInfo(templatePath).completeBaseName() : title, rendered);
+}
+
+bool printDocument(const QString &code, const ReportData &data, const QString &title)
+{
+    QString name;
+    QString file;
+    RenderResult rendered;
+    try {
+        name = codeTitle(code, title);
+        file = ReportEngine::templatePath(code);
+    } catch (const DbError &e) {
+        rendered.error = e.text();
+    }
+    const PrintResult result =
+        rendered.ok() ? printTemplateFile(file, data, name) : printRendered(name, rendered);
+    if (result != PrintResult::Printed)
         return false;
-    }
-    const PrintJob job = ReportEngine::documentJob(name, rendered.html);
-    if (!direct) {
-        printOutput().preview(job);
-    } else {
-        QString error;
-        if (!printOutput().print(job, &error)) {
-            prompt().warn(QStringLiteral("打印失败：%1").arg(error));
-            return false;
-        }
-    }
     prompt().plain(QStringLiteral("打印成功"));
     return true;
 }
@@ -103,8 +134,8 @@ void printQuery(const QString &code, const ReportData &data, const QString &capt
         rendered.error = QString::fromLocal8Bit(e.what());
     }
     if (rendered.ok()) {
-        printOutput().preview(ReportEngine::documentJob(caption, rendered.html));
-        prompt().plain(QStringLiteral("打印成功"));
+        if (printOutput().preview(ReportEngine::documentJob(caption, rendered.html)))
+            prompt().plain(QStringLiteral("打印成功"));
         return;
     }
     TablePrintOptions options;

@@ -11,7 +11,9 @@ class PrintOutput
 {
 public:
     virtual ~PrintOutput() = default;
-    virtual void preview(const PrintJob &job) = 0;
+    // Shows the job in the preview; true when the user printed from it,
+    // false when the preview was closed without printing.
+    virtual bool preview(const PrintJob &job) = 0;
     // Prints at once on the default printer, all pages, one copy. False with
     // the reason when nothing could be printed.
     virtual bool print(const PrintJob &job, QString *error) = 0;
@@ -21,7 +23,7 @@ public:
 class DialogPrintOutput : public PrintOutput
 {
 public:
-    void preview(const PrintJob &job) override;
+    bool preview(const PrintJob &job) override;
     bool print(const PrintJob &job, QString *error) override;
 };
 
@@ -37,12 +39,18 @@ public:
     };
 
     explicit RecordingPrintOutput(const QString &pdfFolder = QString()) : m_pdfFolder(pdfFolder) {}
-    void preview(const PrintJob &job) override { record(true, job); }
+    bool preview(const PrintJob &job) override
+    {
+        record(true, job);
+        return previewPrints;
+    }
     bool print(const PrintJob &job, QString *error) override;
 
     std::vector<Entry> entries;
     // Makes direct printing fail with this reason (no printer, printer off).
     QString printFailure;
+    // Whether the user prints from a preview (false: closes it without printing).
+    bool previewPrints = true;
 
 private:
     void record(bool previewed, const PrintJob &job);
@@ -54,15 +62,28 @@ PrintOutput &printOutput();
 // Passing nullptr restores the dialogs. The caller keeps ownership.
 void installPrintOutput(PrintOutput *output);
 
+// How one template print ended. A fault has been shown to the user already.
+enum class PrintResult {
+    Printed,        // sent to the printer, directly or from the preview
+    NotPrinted,     // the preview was closed without printing
+    Failed,         // a template fault or a printer that refused the job
+};
+
+// Prints a template file through the preview, or straight to the default
+// printer when [xsd] yl is "T". The company row is added when the data has
+// none; a missing file prints as an empty page. Shows a template fault or a
+// printer failure, never a success message: a sequence of prints says
+// "打印成功" once, after the last.
+PrintResult printTemplateFile(const QString &templatePath, const ReportData &data, const QString &title);
+
 // Prints a document (receipt, top-up, redemption, trade documents) through
-// the template of its print code: preview, or straight to the default
-// printer when [xsd] yl is "T"; then "打印成功". The company row is added
-// when the data has none. A template fault is shown and nothing is printed;
-// returns whether the print went out.
+// the template of its print code, as printTemplateFile, then "打印成功" when
+// the print went out (a preview closed without printing says nothing).
+// Returns whether it went out.
 bool printDocument(const QString &code, const ReportData &data, const QString &title = QString());
 
 // Prints a query window's result: the template of its code in the preview,
-// then "打印成功". When the template cannot be used, the window's grid is
+// then "打印成功" when the user printed from it. When the template cannot be used, the window's grid is
 // printed as a plain landscape A4 table titled with the caption, silently.
 void printQuery(const QString &code, const ReportData &data, const QString &caption, const TableData &fallback);
 

@@ -108,10 +108,10 @@ QPrintPreviewDialog *ReportPreview::create(const PrintJob &job, QWidget *parent)
     return dialog;
 }
 
-void ReportPreview::show(const PrintJob &job, QWidget *parent)
+bool ReportPreview::show(const PrintJob &job, QWidget *parent)
 {
     std::unique_ptr<QPrintPreviewDialog> dialog(create(job, parent ? parent : QApplication::activeWindow()));
-    dialog->exec();
+    return dialog->exec() == QDialog::Accepted;
 }
 
 bool ReportPreview::printDirect(const PrintJob &job, QString *error)

@@ -21,8 +21,11 @@ class ReportPreview
 public:
     // A preview dialog for the job, set up but not shown (tests look inside).
     static QPrintPreviewDialog *create(const PrintJob &job, QWidget *parent = nullptr);
-    // Shows the preview modally.
-    static void show(const PrintJob &job, QWidget *parent = nullptr);
+    // Shows the preview modally. True when the user printed from it: the
+    // preview closes itself accepted only after its print dialog was
+    // accepted and the pages went to the printer; closing it any other way
+    // (the close button, Escape, after saving a PDF) rejects it.
+    static bool show(const PrintJob &job, QWidget *parent = nullptr);
     // Prints at once on the default printer. False with the reason when there
     // is no printer or nothing could be printed.
     static bool printDirect(const PrintJob &job, QString *error);

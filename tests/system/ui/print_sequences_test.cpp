@@ -139,6 +139,59 @@ TEST_F(PrintSequencesTest, DocumentPrintNeverReportsSuccessWhenNothingWasPrinted
     EXPECT_EQ(prompt->texts_shown(), QStringList{QStringLiteral("打印成功")});
 }
 
+TEST_F(PrintSequencesTest, SuccessIsReportedOnlyWhenThePreviewPrinted)
+{
+    useTemplate(QStringLiteral("SKD"), QStringLiteral("<p>{{header.ID}}</p>"));
+    TableData noGrid;
+    struct Case { bool printsFromPreview; bool printed; QStringList shown; };
+    const Case cases[] = {{false, false, {}}, {true, true, {QStringLiteral("打印成功")}}};
+    for (const Case &c : cases) {
+        output->previewPrints = c.printsFromPreview;
+        output->entries.clear();
+        prompt->clear();
+        EXPECT_EQ(printDocument(QStringLiteral("SKD"), receipt()), c.printed);
+        printQuery(QStringLiteral("SKD"), receipt(), QStringLiteral("收款单"), noGrid);
+        EXPECT_EQ(output->entries.size(), 2u);
+        QStringList expected = c.shown + c.shown;
+        EXPECT_EQ(prompt->texts_shown(), expected) << c.printsFromPreview;
+    }
+}
+
+TEST_F(PrintSequencesTest, TemplateFilePrintsWithoutSuccessMessage)
+{
+    // An order's sequence prints several files and says "打印成功" once itself.
+    const QString file = App::home().printFormatDir() + QStringLiteral("/extra.html");
+    writeFile(file, QStringLiteral("<p>附加{{header.ID}} {{company.GSMC}}</p>"));
+    struct Case { const char *yl; bool previewPrints; PrintResult result; bool previewed; };
+    const Case cases[] = {{"F", true, PrintResult::Printed, true},
+                          {"F", false, PrintResult::NotPrinted, true},
+                          {"T", false, PrintResult::Printed, false}};
+    for (const Case &c : cases) {
+        App::settings().setValue(QStringLiteral("xsd"), QStringLiteral("yl"), QString::fromLatin1(c.yl));
+        output->previewPrints = c.previewPrints;
+        output->entries.clear();
+        EXPECT_EQ(printTemplateFile(file, receipt(), QStringLiteral("附加")), c.result) << c.yl;
+        ASSERT_EQ(output->entries.size(), 1u);
+        EXPECT_EQ(output->entries[0].previewed, c.previewed);
+        EXPECT_TRUE(output->entries[0].job.html.contains(QStringLiteral("附加SKD001 禾岚婚庆摄影")));
+        EXPECT_EQ(output->entries[0].job.title, QStringLiteral("附加"));
+    }
+    EXPECT_TRUE(prompt->shown.empty());
+
+    // Faults are shown and count as failures, with nothing printed.
+    output->entries.clear();
+    output->printFailure = QStringLiteral("没有可用的打印机");
+    EXPECT_EQ(printTemplateFile(file, receipt(), QString()), PrintResult::Failed);
+    output->printFailure.clear();
+    App::settings().setValue(QStringLiteral("xsd"), QStringLiteral("yl"), QStringLiteral("F"));
+    writeFile(file, QStringLiteral("{{#lines}}"));
+    EXPECT_EQ(printTemplateFile(file, receipt(), QString()), PrintResult::Failed);
+    EXPECT_TRUE(output->entries.empty());
+    ASSERT_EQ(prompt->shown.size(), 2u);
+    EXPECT_EQ(prompt->shown[0].text, QStringLiteral("打印失败：没有可用的打印机"));
+    EXPECT_TRUE(prompt->shown[1].text.startsWith(QStringLiteral("打印格式有误")));
+}
+
 TEST_F(PrintSequencesTest, QueryAlwaysPreviewsAndFallsBackToThePlainTable)
 {
     // Query windows preview even when documents print directly.
