@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTextBrowser>
@@ -263,6 +264,43 @@ TEST_F(PrintSequencesTest, PreviewOffersPdfAndSearch)
     EXPECT_GT(pages[0], 0);
     EXPECT_EQ(ReportEngine::pagesContaining(longJob, QStringLiteral("开头")), QList<int>{0});
     EXPECT_TRUE(ReportEngine::pagesContaining(longJob, QStringLiteral("没有的字")).isEmpty());
+}
+
+TEST_F(PrintSequencesTest, PreviewCountsAsPrintedOnlyWhenItsPrintRan)
+{
+    const PrintJob job = ReportEngine::documentJob(QStringLiteral("预览"), QStringLiteral("<p>预览内容</p>"));
+
+    // Closed without printing.
+    QTimer::singleShot(0, [] {
+        if (auto *d = qobject_cast<QPrintPreviewDialog *>(QApplication::activeModalWidget()))
+            d->reject();
+    });
+    EXPECT_FALSE(ReportPreview::show(job));
+
+    // Printed from the preview: its print dialog accepted, the pages written.
+    const QString pdf = homePath(QStringLiteral("printed.pdf"));
+    QTimer::singleShot(0, [pdf] {
+        auto *d = qobject_cast<QPrintPreviewDialog *>(QApplication::activeModalWidget());
+        if (!d)
+            return;
+        d->printer()->setOutputFormat(QPrinter::PdfFormat);
+        d->printer()->setOutputFileName(pdf);
+        QTimer::singleShot(0, [d] {
+            QWidget *printDialog = QApplication::activeModalWidget();
+            if (auto *dialog = qobject_cast<QDialog *>(printDialog); dialog && dialog != d)
+                dialog->accept();
+            else
+                d->reject();
+        });
+        for (QAction *a : d->findChildren<QAction *>())
+            if (a->text().contains(QStringLiteral("Print"), Qt::CaseInsensitive) && !a->text().contains(QStringLiteral("Setup"), Qt::CaseInsensitive)) {
+                a->trigger();
+                return;
+            }
+        d->reject();
+    });
+    EXPECT_TRUE(ReportPreview::show(job));
+    EXPECT_TRUE(pdfText(pdf).contains(QStringLiteral("预览内容")));
 }
 
 TEST_F(PrintSequencesTest, DesignerPreviewsLiveAndSurvivesBrokenTemplates)
