@@ -1,0 +1,68 @@
+#include "accounts/account_common.h"
+
+#include "core/db/database.h"
+#include "core/db/document.h"
+#include "core/session.h"
+
+#include <QSqlQuery>
+
+namespace Accounts {
+
+const QString changedElsewhere = QStringLiteral("当前单据已被其他窗口修改，请重新打开！");
+const QString noCancelRight = QStringLiteral("您没有权限取消审核，请联系管理员！");
+const QString unknownMember = QStringLiteral("您所输入的编码不存在！");
+const QString auditedNoDelete = QStringLiteral("当前单据已“审核”不能删除！");
+
+bool isT(const QVariant &v) { return v.toString() == QLatin1String("T"); }
+
+QString currentEmployeeName()
+{
+    const QString name =
+        Db::scalarSql(QStringLiteral("SELECT MC FROM bm_yg WHERE BM = ?"), {App::session().currentUserCode}).toString();
+    return name.isEmpty() ? App::session().currentUserName : name;
+}
+
+QStringList employeeNames(bool *ok)
+{
+    QStringList names;
+    try {
+        QSqlQuery q = Db::execSql(QStringLiteral("SELECT MC FROM bm_yg ORDER BY rowid"));
+        while (q.next())
+            if (!q.value(0).toString().isEmpty())
+                names << q.value(0).toString();
+        *ok = !names.isEmpty();
+    } catch (const DbError &) {
+        *ok = false;
+    }
+    return names;
+}
+
+bool readMember(const QString &code, QString *name, double *balance, double *points)
+{
+    QSqlQuery q = Db::execSql(QStringLiteral("SELECT MC, ZHYE, SYJF FROM bm_kh WHERE BM = ?"), {code});
+    if (!q.next())
+        return false;
+    if (name)
+        *name = q.value(0).toString();
+    if (balance)
+        *balance = q.value(1).toDouble();
+    if (points)
+        *points = q.value(2).toDouble();
+    return true;
+}
+
+bool userHasRight(const QString &code)
+{
+    Session &s = App::session();
+    s.refreshUserRow();
+    return s.hasRight(code);
+}
+
+void keepStored(Document &doc, const QVariantMap &stored, const QStringList &freeFields)
+{
+    for (auto it = stored.cbegin(); it != stored.cend(); ++it)
+        if (!freeFields.contains(it.key(), Qt::CaseInsensitive))
+            doc.setHeader(it.key(), it.value());
+}
+
+} // namespace Accounts

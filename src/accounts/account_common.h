@@ -1,0 +1,29 @@
+#pragma once
+#include "core/outcome.h"
+
+#include <QString>
+#include <QVariantMap>
+
+class Document;
+
+// What the three member-account documents share.
+namespace Accounts {
+
+bool isT(const QVariant &v);
+// The logged-in user's name from the user's own row (by code), for 经办人 and 制单人.
+QString currentEmployeeName();
+// Employee names for the 经办人 drop-down, in table order.
+QStringList employeeNames(bool *ok);
+// The member's stored balance and remaining points; false when there is no such member.
+bool readMember(const QString &code, QString *name, double *balance, double *points);
+// The user's own right, read again from the user's row by code.
+bool userHasRight(const QString &code);
+// A booked document keeps what was booked: every header field but `freeFields` goes back to its stored value.
+void keepStored(Document &doc, const QVariantMap &stored, const QStringList &freeFields);
+
+extern const QString changedElsewhere; // "当前单据已被其他窗口修改，请重新打开！"
+extern const QString noCancelRight;    // "您没有权限取消审核，请联系管理员！"
+extern const QString unknownMember;    // "您所输入的编码不存在！"
+extern const QString auditedNoDelete;  // "当前单据已“审核”不能删除！"
+
+} // namespace Accounts

@@ -1,0 +1,127 @@
+#include "accounts/topup_document.h"
+
+#include "accounts/account_common.h"
+#include "core/clock.h"
+#include "core/db/database.h"
+#include "core/text/money.h"
+#include "masterdata/member_level.h"
+
+#include <QSqlQuery>
+
+using namespace Accounts;
+
+DocumentSpec TopUpDocument::makeSpec(TopUpDocument *self)
+{
+    DocumentSpec s;
+    s.numberType = QStringLiteral("CZD");
+    s.headerTable = QStringLiteral("czd_zb");
+    s.headerFields = {QStringLiteral("RQ"), QStringLiteral("KHBM"), QStringLiteral("KH"), QStringLiteral("JE"),
+                      QStringLiteral("ZS"), QStringLiteral("ZJE"), QStringLiteral("ZSJF"), QStringLiteral("BZ")};
+    s.steps = {{QStringLiteral("audit"), QStringLiteral("审核通过"), QStringLiteral("BitBtn_sh"), true,
+                [](const QVariantMap &st) { return !isT(st.value(QStringLiteral("SH"))); }},
+               {QStringLiteral("cancelAudit"), QStringLiteral("取消审核"), QStringLiteral("BitBtn_fsh"), true,
+                [](const QVariantMap &st) { return isT(st.value(QStringLiteral("SH"))); }}};
+    s.newDefaults = [](Document &doc) { doc.setHeader(QStringLiteral("RQ"), Clock::today()); };
+    s.afterLoad = [self](Document &doc) {
+        self->m_balance = 0;
+        self->m_points = 0;
+        readMember(doc.headerText(QStringLiteral("KHBM")), nullptr, &self->m_balance, &self->m_points);
+    };
+    s.prepareSave = [self](Document &doc) -> Outcome {
+        if (doc.headerText(QStringLiteral("KHBM")).trimmed().isEmpty())
+            return Outcome::failure(QStringLiteral("请输入姓名!"));
+        for (const char *f : {"JE", "ZS", "ZSJF"}) {
+            if (doc.headerNumber(QString::fromLatin1(f)) < 0)
+                return Outcome::failure(QStringLiteral("金额不能为负数！"));
+            if (doc.header(QString::fromLatin1(f)).isNull())
+                doc.setHeader(QString::fromLatin1(f), 0.0);
+        }
+        if (doc.isEditable())
+            self->recalcTotal();
+        return Outcome::success();
+    };
+    s.checkStored = [](Document &doc, const QVariantMap &stored) -> Outcome {
+        if (isT(stored.value(QStringLiteral("SH"))))
+            keepStored(doc, stored, {QStringLiteral("BZ")});
+        return Outcome::success();
+    };
+    s.canDelete = [](const Document &, const QVariantMap &stored) -> Outcome {
+        if (isT(stored.value(QStringLiteral("SH"))))
+            return Outcome::failure(auditedNoDelete);
+        return Outcome::success();
+    };
+    s.editableWhen = [](const QVariantMap &stored) { return !isT(stored.value(QStringLiteral("SH"))); };
+    return s;
+}
+
+TopUpDocument::TopUpDocument(QObject *parent) : Document(makeSpec(this), parent) {}
+
+void TopUpDocument::recalcTotal()
+{
+    if (!isLoaded() || !isEditable())
+        return;
+    setHeader(QStringLiteral("ZJE"), Money::roundMoney(headerNumber(QStringLiteral("JE")) + headerNumber(QStringLiteral("ZS"))));
+}
+
+Outcome TopUpDocument::setCustomer(const QString &code)
+{
+    if (!isLoaded() || !isEditable())
+        return Outcome::failure(QString());
+    QString name;
+    if (!readMember(code, &name, &m_balance, &m_points))
+        return Outcome::failure(unknownMember);
+    setHeader(QStringLiteral("KHBM"), Db::scalarSql(QStringLiteral("SELECT BM FROM bm_kh WHERE BM = ?"), {code}));
+    setHeader(QStringLiteral("KH"), name);
+    return Outcome::success();
+}
+
+namespace {
+
+// Credits (sign 1) or takes back (−1) the stored top-up on its member.
+Outcome book(const QString &number, const QVariantMap &stored, int sign)
+{
+    const QString customer = stored.value(QStringLiteral("KHBM")).toString();
+    const double total = Money::roundMoney(stored.value(QStringLiteral("ZJE")).toDouble());
+    QSqlQuery member = Db::execSql(
+        QStringLiteral("UPDATE bm_kh SET ZHYE = ROUND(COALESCE(ZHYE, 0) + ?, 2) WHERE BM = ?"), {sign * total, customer});
+    if (member.numRowsAffected() != 1)
+        return Outcome::failure(unknownMember);
+    member.finish();
+    MemberLevel::RecalcMemberLevel(customer, sign > 0, stored.value(QStringLiteral("ZSJF")).toDouble(), 0, 0);
+    QSqlQuery flag = Db::execSql(
+        QStringLiteral("UPDATE czd_zb SET SH = ? WHERE ID = ? AND COALESCE(SH, 'F') %1 'T'").arg(sign > 0 ? "<>" : "="),
+        {sign > 0 ? QStringLiteral("T") : QStringLiteral("F"), number});
+    if (flag.numRowsAffected() != 1)
+        return Outcome::failure(changedElsewhere);
+    return Outcome::success();
+}
+
+} // namespace
+
+Outcome TopUpDocument::audit()
+{
+    if (!isLoaded())
+        return Outcome::failure(QString());
+    const Outcome o = runStep([this](Document &, const QVariantMap &stored) -> Outcome {
+        if (isT(stored.value(QStringLiteral("SH"))))
+            return Outcome::failure(changedElsewhere);
+        return book(number(), stored, 1);
+    });
+    if (!o)
+        return o.message.isEmpty() ? Outcome::failure(QStringLiteral("审核失败！"), o.detail) : o;
+    return Outcome::success(QStringLiteral("审核成功！"));
+}
+
+Outcome TopUpDocument::cancelAudit()
+{
+    if (!isLoaded())
+        return Outcome::failure(QString());
+    const Outcome o = runStep([this](Document &, const QVariantMap &stored) -> Outcome {
+        if (!isT(stored.value(QStringLiteral("SH"))))
+            return Outcome::failure(changedElsewhere);
+        return book(number(), stored, -1);
+    });
+    if (!o)
+        return o.message.isEmpty() ? Outcome::failure(QStringLiteral("取消审核失败！"), o.detail) : o;
+    return Outcome::success(QStringLiteral("取消审核成功！"));
+}

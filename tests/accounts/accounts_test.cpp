@@ -1,0 +1,214 @@
+#include "orders/order_fixture.h"
+
+#include "accounts/receipt_document.h"
+#include "accounts/redemption_document.h"
+#include "accounts/topup_document.h"
+
+class AccountsTest : public OrderFixture
+{
+protected:
+    // A booked order of K1 owing `owed` (its total 5000 less the decoration payment).
+    QString bookedOrderOwing(double owed)
+    {
+        OrderDocument o;
+        o.readStoreSettings();
+        EXPECT_TRUE(o.newOrder());
+        EXPECT_TRUE(o.setCustomer("K1"));
+        const int r = o.placeProduct("P2", -1);
+        o.lines()->setValue(r, "SL", 10.0);
+        EXPECT_TRUE(o.completeDecoration(5000 - owed, QString::fromUtf8("现金")));
+        return o.number();
+    }
+    QString auditedReturnOwing(double owed)
+    {
+        const QString id = QStringLiteral("XTD%1").arg(++returns);
+        Db::execSql("INSERT INTO xtd_zb (ID, KHBM, KHMC, ZJE, SF, QK, HK, SH) VALUES (?, 'K1', 'x', ?, 0, ?, 0, 'T')",
+                    {id, owed, owed});
+        // An audited return lowered the member's debt by what it owes the member.
+        Db::execSql("UPDATE bm_kh SET ZHQK = ZHQK - ? WHERE BM = 'K1'", {owed});
+        return id;
+    }
+    double owedOf(const char *table, const QString &id)
+    {
+        return Db::scalarSql(QStringLiteral("SELECT QK FROM %1 WHERE ID = ?").arg(QLatin1String(table)), {id}).toDouble();
+    }
+    double bcsk(ReceiptDocument &r, int row) { return r.lines()->value(row, r.lines()->fieldIndex("BCSK")).toDouble(); }
+    int returns = 0;
+};
+
+TEST_F(AccountsTest, AReceiptSettlesOpenOrdersAndReturnsAndItsCancelRestoresThem)
+{
+    const QString a = bookedOrderOwing(300), b = bookedOrderOwing(200);
+    const QString ret = auditedReturnOwing(50);
+    ASSERT_DOUBLE_EQ(memberValue("ZHQK"), 450);
+
+    ReceiptDocument r;
+    ASSERT_TRUE(r.newDocument());
+    ASSERT_TRUE(r.setCustomer("K1"));
+    ASSERT_EQ(r.lineCount(), 3);
+    EXPECT_DOUBLE_EQ(bcsk(r, 0), 300);
+    EXPECT_DOUBLE_EQ(bcsk(r, 1), 200);
+    EXPECT_DOUBLE_EQ(bcsk(r, 2), -50);
+    EXPECT_DOUBLE_EQ(r.headerNumber("SS"), 450);
+
+    r.lines()->editValue(0, r.lines()->fieldIndex("BCSK"), QString("100"));
+    EXPECT_DOUBLE_EQ(r.headerNumber("SS"), 250);
+    const Outcome audited = r.audit();
+    ASSERT_TRUE(audited) << audited.text().toStdString();
+    EXPECT_DOUBLE_EQ(owedOf("xsd_zb", a), 200);
+    EXPECT_DOUBLE_EQ(owedOf("xsd_zb", b), 0);
+    EXPECT_DOUBLE_EQ(owedOf("xtd_zb", ret), 0);
+    EXPECT_DOUBLE_EQ(memberValue("ZHQK"), 200); // 450 − (100 + 200 − 50)
+    EXPECT_FALSE(r.isEditable());
+    EXPECT_EQ(r.remove().message, QString::fromUtf8("当前单据已“收款确认”不能删除！"));
+
+    // A second receipt on the same debts can only settle what is left.
+    ReceiptDocument second;
+    ASSERT_TRUE(second.newDocument());
+    ASSERT_TRUE(second.setCustomer("K1"));
+    ASSERT_EQ(second.lineCount(), 1); // only order a still owes
+    second.lines()->setValue(0, "BCSK", 250.0);
+    EXPECT_EQ(second.audit().message, QString::fromUtf8("单据%1的欠款已变化，不能审核！").arg(a));
+
+    Db::execSql("UPDATE bm_yg SET qxqt = '' WHERE BM = '000'");
+    EXPECT_EQ(r.cancelAudit().message, QString::fromUtf8("您没有权限取消审核，请联系管理员！"));
+    Db::execSql("UPDATE bm_yg SET qxqt = '12' WHERE BM = '000'");
+    ASSERT_TRUE(r.cancelAudit());
+    EXPECT_DOUBLE_EQ(owedOf("xsd_zb", a), 300);
+    EXPECT_DOUBLE_EQ(owedOf("xsd_zb", b), 200);
+    EXPECT_DOUBLE_EQ(owedOf("xtd_zb", ret), 50);
+    EXPECT_DOUBLE_EQ(Db::scalarSql("SELECT SUM(COALESCE(HK, 0)) FROM xsd_zb").toDouble(), 0);
+    EXPECT_DOUBLE_EQ(memberValue("ZHQK"), 450);
+    EXPECT_DOUBLE_EQ(memberValue("ZHYE"), 300);
+    ASSERT_TRUE(r.remove());
+}
+
+TEST_F(AccountsTest, StoredValueReceiptIsCheckedAtTheWrite)
+{
+    bookedOrderOwing(200);
+    ReceiptDocument r;
+    ASSERT_TRUE(r.newDocument());
+    ASSERT_TRUE(r.setCustomer("K1"));
+    r.setUseStoredValue(true);
+    EXPECT_DOUBLE_EQ(r.headerNumber("CS"), 200);
+    EXPECT_DOUBLE_EQ(r.headerNumber("SS"), 0);
+    Db::execSql("UPDATE bm_kh SET ZHYE = 100 WHERE BM = 'K1'"); // spent meanwhile at another counter
+    const QString before = snapshot();
+    EXPECT_EQ(r.audit().message, QString::fromUtf8("当前客户账务余额不足以支付！"));
+    EXPECT_EQ(snapshot(), before);
+    Db::execSql("UPDATE bm_kh SET ZHYE = 300 WHERE BM = 'K1'");
+    ASSERT_TRUE(r.audit());
+    EXPECT_DOUBLE_EQ(memberValue("ZHYE"), 100);
+    EXPECT_DOUBLE_EQ(memberValue("ZHQK"), 0);
+}
+
+TEST_F(AccountsTest, DebtFollowsOnlyBookedOrders)
+{
+    // A receipt on a deposit-only order lowers the order, not the member; booking then adds what is left.
+    savedOrder({"P2"}); // 500
+    ASSERT_TRUE(order->takeDeposit(100, QString::fromUtf8("现金")));
+    ReceiptDocument r;
+    ASSERT_TRUE(r.newDocument());
+    ASSERT_TRUE(r.setCustomer("K1"));
+    ASSERT_EQ(r.lineCount(), 1);
+    EXPECT_DOUBLE_EQ(bcsk(r, 0), 400);
+    r.lines()->setValue(0, "BCSK", 150.0);
+    ASSERT_TRUE(r.audit());
+    EXPECT_DOUBLE_EQ(memberValue("ZHQK"), 0);
+    ASSERT_TRUE(order->reload());
+    ASSERT_TRUE(order->completeDecoration(50, QString::fromUtf8("现金")));
+    EXPECT_DOUBLE_EQ(orderValue("QK"), 200);
+    EXPECT_DOUBLE_EQ(memberValue("ZHQK"), 200);
+
+    // Booked 2000 owed, a receipt of 500, 取消完成, then the receipt's cancel: the member owes nothing.
+    const QString big = bookedOrderOwing(2000);
+    ReceiptDocument r2;
+    ASSERT_TRUE(r2.newDocument());
+    ASSERT_TRUE(r2.setCustomer("K1"));
+    for (int i = 0; i < r2.lineCount(); ++i)
+        r2.lines()->setValue(i, "BCSK", r2.lines()->value(i, r2.lines()->fieldIndex("DJ_ID")).toString() == big ? 500.0 : 0.0);
+    ASSERT_TRUE(r2.audit());
+    EXPECT_DOUBLE_EQ(memberValue("ZHQK"), 1700);
+    OrderDocument o;
+    ASSERT_TRUE(o.load(big));
+    ASSERT_TRUE(o.cancelDecoration());
+    ASSERT_TRUE(order->cancelDecoration());
+    EXPECT_DOUBLE_EQ(memberValue("ZHQK"), 0);
+    ASSERT_TRUE(r2.cancelAudit());
+    ASSERT_TRUE(r.cancelAudit());
+    EXPECT_DOUBLE_EQ(memberValue("ZHQK"), 0);
+}
+
+TEST_F(AccountsTest, TopUpCreditsBalanceAndPointsAndItsCancelTakesThemBack)
+{
+    Db::execSql("UPDATE bm_kh SET ZHYE = NULL, ZJF = NULL, SYJF = NULL WHERE BM = 'K2'"); // created without balances
+    TopUpDocument t;
+    ASSERT_TRUE(t.newDocument());
+    EXPECT_EQ(t.save().message, QString::fromUtf8("请输入姓名!"));
+    ASSERT_TRUE(t.setCustomer("K2"));
+    t.setHeader("JE", -5.0);
+    EXPECT_EQ(t.save().message, QString::fromUtf8("金额不能为负数！"));
+    t.setHeader("JE", 1000.0);
+    t.setHeader("ZS", 200.0);
+    t.setHeader("ZSJF", 50.0);
+    ASSERT_TRUE(t.save());
+    ASSERT_TRUE(t.save()); // the number is committed once
+    EXPECT_EQ(Db::scalarSql("SELECT DJSL FROM GG_XZ WHERE DJLX = 'CZD'").toInt(), 1);
+    EXPECT_DOUBLE_EQ(t.headerNumber("ZJE"), 1200);
+    EXPECT_EQ(t.audit().message, QString::fromUtf8("审核成功！"));
+    EXPECT_DOUBLE_EQ(memberValue("ZHYE", "K2"), 1200);
+    EXPECT_DOUBLE_EQ(memberValue("ZJF", "K2"), 50);
+    EXPECT_DOUBLE_EQ(memberValue("SYJF", "K2"), 50);
+    EXPECT_EQ(t.remove().message, QString::fromUtf8("当前单据已“审核”不能删除！"));
+
+    Db::execSql("UPDATE bm_kh SET ZHYE = 100 WHERE BM = 'K2'"); // spent meanwhile
+    EXPECT_EQ(t.cancelAudit().message, QString::fromUtf8("取消审核成功！"));
+    EXPECT_DOUBLE_EQ(memberValue("ZHYE", "K2"), -1100); // what the member now owes
+    EXPECT_DOUBLE_EQ(memberValue("ZJF", "K2"), 0);
+}
+
+TEST_F(AccountsTest, RedemptionMovesStockAndPoints)
+{
+    Db::execSql("INSERT INTO bm_jfsp (BM, MC, DW, JF, KCSL) VALUES ('G1', ?, 'x', 200, 10)", {QString::fromUtf8("杯子")});
+    Db::execSql("UPDATE bm_kh SET ZJF = 500, SYJF = 500, DXJF = 0 WHERE BM = 'K1'");
+    RedemptionDocument d;
+    ASSERT_TRUE(d.newDocument());
+    ASSERT_TRUE(d.setCustomer("K1"));
+    EXPECT_DOUBLE_EQ(d.availablePoints(), 500);
+    int r = d.appendLine();
+    EXPECT_EQ(d.setLineGood(r, "nope").message, QString::fromUtf8("您输入的编码不存！"));
+    EXPECT_EQ(d.lineCount(), 0);
+    r = d.appendLine();
+    ASSERT_TRUE(d.setLineGood(r, "G1"));
+    d.lines()->setValue(r, "SL", 3.0);
+    EXPECT_DOUBLE_EQ(d.headerNumber("BCJF"), 600);
+    const QString before = snapshot();
+    EXPECT_EQ(d.audit().message, QString::fromUtf8("可兑换积分不足以兑换本单商品！"));
+    d.lines()->setValue(r, "SL", 1.0);
+    const int r2 = d.appendLine(); // the same good on a second line
+    ASSERT_TRUE(d.setLineGood(r2, "G1"));
+    EXPECT_DOUBLE_EQ(d.headerNumber("BCJF"), 400);
+    ASSERT_TRUE(d.audit());
+    EXPECT_DOUBLE_EQ(memberValue("SYJF"), 100);
+    EXPECT_DOUBLE_EQ(memberValue("DXJF"), 400);
+    EXPECT_DOUBLE_EQ(memberValue("ZJF"), 500);
+    EXPECT_DOUBLE_EQ(stored("bm_jfsp", "KCSL", "G1").toDouble(), 8);
+    ASSERT_TRUE(d.cancelAudit());
+    EXPECT_DOUBLE_EQ(memberValue("SYJF"), 500);
+    EXPECT_DOUBLE_EQ(stored("bm_jfsp", "KCSL", "G1").toDouble(), 10);
+}
+
+TEST_F(AccountsTest, AFailureMidAuditLeavesEveryTableUnchanged)
+{
+    bookedOrderOwing(300);
+    ReceiptDocument r;
+    ASSERT_TRUE(r.newDocument());
+    ASSERT_TRUE(r.setCustomer("K1"));
+    ASSERT_TRUE(r.save());
+    Db::execSql("CREATE TRIGGER refuse_member BEFORE UPDATE OF ZHQK ON bm_kh BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    QString before = snapshot();
+    before += Db::scalarSql("SELECT group_concat(ID || SH) FROM skd_zb").toString();
+    const Outcome o = r.audit();
+    EXPECT_EQ(o.message, QString::fromUtf8("审核通过失败！"));
+    EXPECT_EQ(snapshot() + Db::scalarSql("SELECT group_concat(ID || SH) FROM skd_zb").toString(), before);
+}
