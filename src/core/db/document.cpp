@@ -169,7 +169,7 @@ QList<QVariantMap> Document::readStoredLines(const QString &number) const
     return rows;
 }
 
-QList<QVariantMap> Document::currentLineRows() const
+QList<QVariantMap> Document::lineRows() const
 {
     QList<QVariantMap> rows;
     if (!m_lines)
@@ -382,7 +382,7 @@ Outcome Document::writeInTransaction()
         const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                    .arg(m_spec.linesTable, lnames.join(QStringLiteral(", ")),
                                         lmarks.join(QStringLiteral(", ")));
-        for (const QVariantMap &row : currentLineRows()) {
+        for (const QVariantMap &row : lineRows()) {
             QVariantList lv;
             for (const QString &n : lnames)
                 lv << row.value(n);

@@ -140,6 +140,8 @@ public:
     // ---- Lines ----
     RecordSet *lines() const { return m_lines.get(); }
     int lineCount() const;
+    // The lines as they stand, every column by its schema name (for printing).
+    QList<QVariantMap> lineRows() const;
 
     // Edits since the document was shown (header fields or lines).
     bool isUnsaved() const;
@@ -158,7 +160,6 @@ private:
     Outcome loadNumber(const QString &number, bool asNew);
     Outcome writeInTransaction();
     QList<QVariantMap> readStoredLines(const QString &number) const;
-    QList<QVariantMap> currentLineRows() const;
     QString freeNumberFrom(const QString &number) const;
 
     DocumentSpec m_spec;
