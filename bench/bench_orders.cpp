@@ -30,6 +30,7 @@
 #include <QSqlRecord>
 
 #include <map>
+#include <unistd.h>
 
 namespace {
 
@@ -419,10 +420,13 @@ void FindCustomerByPhoneTail(benchmark::State &state)
 }
 BENCHMARK(FindCustomerByPhoneTail)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 
-// Each operation's line with its own raw baseline, ratio and target.
+// Each operation's line with its own raw baseline, ratio and target. The
+// counters stay on their lines: a table would repeat its heading at every
+// change between baselines and operations.
 class PairReporter : public benchmark::ConsoleReporter
 {
 public:
+    PairReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Color : OO_None) {}
     void ReportRuns(const std::vector<Run> &reports) override
     {
         std::vector<Run> runs = reports;
