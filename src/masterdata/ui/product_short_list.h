@@ -28,7 +28,9 @@ public:
 
     // Lists the products matching `typed` (ProductSearch) and shows the list;
     // a pick calls `onPick` with the code. A list already open is reused with
-    // the new matches and callback.
+    // the new matches and callback. Closing forgets the callback; while the
+    // list is open the callback must stay safe to call (a caller window that
+    // may close first guards itself, e.g. through a QPointer).
     void showMatches(const QString &typed, std::function<void(const QString &code)> onPick);
 
     QTableView *view() const;
