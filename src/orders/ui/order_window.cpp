@@ -1,0 +1,862 @@
+#include "orders/ui/order_window.h"
+
+#include "core/clock.h"
+#include "core/db/record_set.h"
+#include "core/db/schema.h"
+#include "core/devices/cash_drawer.h"
+#include "core/home.h"
+#include "core/prompt.h"
+#include "core/session.h"
+#include "core/settings.h"
+#include "core/text/money.h"
+#include "masterdata/ui/add_member_dialog.h"
+#include "masterdata/ui/customer_picker.h"
+#include "masterdata/ui/picture_window.h"
+#include "masterdata/ui/product_picker.h"
+#include "masterdata/ui/product_short_list.h"
+#include "orders/fixed_receipt.h"
+#include "orders/order_document.h"
+#include "orders/order_print_data.h"
+#include "system/report_engine.h"
+#include "system/ui/print_format_window.h"
+#include "system/ui/print_sequences.h"
+#include "system/ui/settings_window.h"
+#include "ui/enter_moves_focus.h"
+#include "ui/grid_view.h"
+#include "ui/pickers.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace {
+
+const QString hint = QStringLiteral("提示");
+const QString walkIn = QStringLiteral("999");
+
+bool xsdFlag(const char *key)
+{
+    return App::settings().value(QStringLiteral("xsd"), QString::fromLatin1(key), QStringLiteral("F")) ==
+           QLatin1String("T");
+}
+
+QLineEdit *lineBox(const char *name, QWidget *parent, bool readOnly = false)
+{
+    auto *e = new QLineEdit(parent);
+    e->setObjectName(QString::fromLatin1(name));
+    e->setReadOnly(readOnly);
+    if (readOnly)
+        e->setFocusPolicy(Qt::ClickFocus);
+    return e;
+}
+
+QPushButton *pushButton(const char *text, const char *name, QWidget *parent)
+{
+    auto *b = new QPushButton(QString::fromUtf8(text), parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setAutoDefault(false);
+    return b;
+}
+
+QDateEdit *dateBox(const char *name, QWidget *parent)
+{
+    auto *d = new QDateEdit(parent);
+    d->setObjectName(QString::fromLatin1(name));
+    d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    d->setCalendarPopup(true);
+    return d;
+}
+
+QLabel *label(const char *text, QWidget *parent) { return new QLabel(QString::fromUtf8(text), parent); }
+
+} // namespace
+
+Txsd::Txsd(QWidget *parent) : DocumentWindow(QStringLiteral("婚礼订单"), new OrderDocument, parent)
+{
+    setObjectName(QStringLiteral("Txsd"));
+    m_order = static_cast<OrderDocument *>(&document());
+    buildHeader();
+    buildBottom();
+
+    // The order previews every key typed in it (F2 … F8, "/" and "*").
+    qApp->installEventFilter(this);
+
+    connect(&document(), &Document::headerChanged, this, [this](const QString &field) {
+        if (field == QLatin1String("KHBM"))
+            m_khbm->setText(m_order->headerText(QStringLiteral("KHBM")));
+        if (m_money.contains(field) || field == QLatin1String("JF"))
+            showTotals();
+    });
+    connect(this, &DocumentWindow::stepRequested, this, &Txsd::runStep);
+
+    EnterMovesFocus *enter = EnterMovesFocus::install(this);
+    // Enter in the quick entry runs it instead of moving on.
+    enter->setNext(m_quick, findChild<QPushButton *>(QStringLiteral("BitBtn1")));
+    showCustomer();
+    showTotals();
+}
+
+Txsd::~Txsd() { qApp->removeEventFilter(this); }
+
+OrderDocument &Txsd::order() const { return *m_order; }
+
+// ---- Layout ----
+
+void Txsd::buildHeader()
+{
+    QWidget *area = headerArea();
+    auto *grid = new QGridLayout(area);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(4);
+
+    // Row 0: number, date and time, wedding date, the maker.
+    grid->addWidget(label("单号：", area), 0, 0);
+    numberBox()->setParent(area);
+    grid->addWidget(numberBox(), 0, 1, 1, 2);
+    grid->addWidget(label("日期：", area), 0, 3);
+    auto *rq = dateBox("RQ", area);
+    auto *sj = lineBox("SJ", area, true);
+    sj->setMaximumWidth(60);
+    auto *dateRow = new QHBoxLayout;
+    dateRow->addWidget(rq);
+    dateRow->addWidget(sj);
+    grid->addLayout(dateRow, 0, 4, 1, 2);
+    grid->addWidget(label("婚礼日期：", area), 0, 6);
+    auto *yyrq = dateBox("YYRQ", area);
+    grid->addWidget(yyrq, 0, 7);
+    grid->addWidget(label("制单人：", area), 0, 8);
+    auto *zdr = lineBox("ZDR", area, true);
+    grid->addWidget(zdr, 0, 9);
+    bindField(QStringLiteral("RQ"), rq);
+    bindField(QStringLiteral("SJ"), sj);
+    bindField(QStringLiteral("YYRQ"), yyrq);
+    bindField(QStringLiteral("ZDR"), zdr);
+
+    // Row 1: the customer and its account.
+    grid->addWidget(label("客户：", area), 1, 0);
+    m_khbm = lineBox("KHBM", area);
+    auto *khxz = new QToolButton(area);
+    khxz->setObjectName(QStringLiteral("khxz"));
+    khxz->setText(QStringLiteral("..."));
+    m_customerButton = khxz;
+    m_khmc = lineBox("KHMC", area);
+    auto *customerRow = new QHBoxLayout;
+    customerRow->addWidget(m_khbm, 1);
+    customerRow->addWidget(khxz);
+    grid->addLayout(customerRow, 1, 1, 1, 2);
+    grid->addWidget(m_khmc, 1, 3, 1, 2);
+    bindField(QStringLiteral("KHMC"), m_khmc);
+    QPushButton *add = pushButton("添加新客户", "TTJKH", area);
+    m_addCustomer = add;
+    m_priceLevel = new QComboBox(area);
+    m_priceLevel->setObjectName(QStringLiteral("ComboBox1"));
+    m_priceLevel->addItems({"0", "1", "2", "3", "4", "5"});
+    auto *levelRow = new QHBoxLayout;
+    levelRow->addWidget(add);
+    levelRow->addWidget(m_priceLevel);
+    grid->addLayout(levelRow, 1, 5);
+    grid->addWidget(label("账户余额：", area), 1, 6);
+    m_balance = lineBox("E_zhye", area, true);
+    grid->addWidget(m_balance, 1, 7);
+    grid->addWidget(label("账户欠款：", area), 1, 8);
+    m_debt = lineBox("E_zhqk", area, true);
+    grid->addWidget(m_debt, 1, 9);
+
+    // Row 2: the staff, chosen from the employees or typed.
+    struct Staff
+    {
+        const char *field;
+        const char *caption;
+    };
+    const Staff staff[] = {{"JBR", "接单人："}, {"SYR", "摄影："}, {"HQR", "设计师："}, {"SYZL", "摄像："}, {"HZR", "化妆师："}};
+    auto *staffRow = new QHBoxLayout;
+    for (const Staff &s : staff) {
+        auto *box = new QComboBox(area);
+        box->setObjectName(QString::fromLatin1(s.field));
+        box->setEditable(true);
+        box->setInsertPolicy(QComboBox::NoInsert);
+        staffRow->addWidget(label(s.caption, area));
+        staffRow->addWidget(box, 1);
+        bindField(QString::fromLatin1(s.field), box);
+        m_staff << box;
+    }
+    grid->addLayout(staffRow, 2, 0, 1, 10);
+
+    // Row 3: hotel, package, remark.
+    grid->addWidget(label("酒店及大厅：", area), 3, 0);
+    m_hotel = new QComboBox(area);
+    m_hotel->setObjectName(QStringLiteral("JDMC"));
+    m_hotel->setEditable(true);
+    m_hotel->setInsertPolicy(QComboBox::NoInsert);
+    m_hotel->lineEdit()->setMaxLength(255);
+    grid->addWidget(m_hotel, 3, 1, 1, 2);
+    bindField(QStringLiteral("JDMC"), m_hotel);
+    grid->addWidget(label("套系选择：", area), 3, 3);
+    m_packages = new QComboBox(area);
+    m_packages->setObjectName(QStringLiteral("TXXZ"));
+    m_packages->addItem(QStringLiteral("套系选择"));
+    auto *txmc = lineBox("TXMC", area, true);
+    auto *packageRow = new QHBoxLayout;
+    packageRow->addWidget(m_packages, 1);
+    packageRow->addWidget(txmc, 1);
+    grid->addLayout(packageRow, 3, 4, 1, 2);
+    bindField(QStringLiteral("TXMC"), txmc);
+    grid->addWidget(label("备注：", area), 3, 6);
+    auto *bz = lineBox("BZ", area);
+    bz->setMaxLength(100);
+    grid->addWidget(bz, 3, 7, 1, 3);
+    bindField(QStringLiteral("BZ"), bz);
+
+    // Row 4: what the order comes to.
+    auto *totalRow = new QHBoxLayout;
+    totalRow->addWidget(label("应收：", area));
+    m_money.insert(QStringLiteral("ZJE"), lineBox("ZJE", area, true));
+    totalRow->addWidget(m_money.value(QStringLiteral("ZJE")));
+    totalRow->addWidget(label("本单积分：", area));
+    m_points = lineBox("JF", area, true);
+    totalRow->addWidget(m_points);
+    QPushButton *doubled = pushButton("双倍积分", "doublePoints", area);
+    QPushButton *single = pushButton("取消双倍", "singlePoints", area);
+    doubled->setEnabled(false);
+    single->setEnabled(false);
+    m_double = doubled;
+    m_single = single;
+    totalRow->addWidget(doubled);
+    totalRow->addWidget(single);
+    totalRow->addWidget(label("未结：", area));
+    m_money.insert(QStringLiteral("QK"), lineBox("WF", area, true));
+    totalRow->addWidget(m_money.value(QStringLiteral("QK")));
+    totalRow->addStretch(1);
+    grid->addLayout(totalRow, 4, 0, 1, 10);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(4, 1);
+    grid->setColumnStretch(7, 1);
+    grid->setColumnStretch(9, 1);
+
+    connect(m_khbm, &QLineEdit::editingFinished, this, [this] {
+        const QString typed = m_khbm->text().trimmed();
+        if (m_inLookup || m_inPicker || !document().isLoaded())
+            return;
+        if (typed.compare(m_order->headerText(QStringLiteral("KHBM")), Qt::CaseInsensitive) == 0)
+            return;
+        if (typed.isEmpty()) {
+            m_khbm->setText(m_order->headerText(QStringLiteral("KHBM")));
+            return;
+        }
+        lookupCustomer(typed);
+    });
+    connect(khxz, &QToolButton::clicked, this, &Txsd::chooseCustomer);
+    connect(add, &QPushButton::clicked, this, &Txsd::addCustomer);
+    connect(m_priceLevel, &QComboBox::activated, this, [this](int index) { m_order->setPriceLevel(index); });
+    connect(m_packages, &QComboBox::activated, this, [this](int index) {
+        const QString name = m_packages->itemText(index);
+        m_packages->setCurrentIndex(0);
+        if (index <= 0 || !m_order->isLoaded())
+            return;
+        commitLineEdit();
+        showFailure(m_order->expandPackage(name));
+    });
+    connect(doubled, &QPushButton::clicked, this, [this] { showFailure(m_order->setDoublePoints(true)); });
+    connect(single, &QPushButton::clicked, this, [this] { showFailure(m_order->setDoublePoints(false)); });
+}
+
+void Txsd::buildBottom()
+{
+    QWidget *area = bottomArea();
+    auto *row = new QHBoxLayout(area);
+    row->setContentsMargins(0, 0, 0, 0);
+
+    // What has been received.
+    auto *paid = new QGroupBox(QStringLiteral("已收金额"), area);
+    paid->setObjectName(QStringLiteral("paidGroup"));
+    auto *paidGrid = new QGridLayout(paid);
+    struct Paid
+    {
+        const char *field;
+        const char *caption;
+    };
+    const Paid payments[] = {{"YYSK", "收取订金："}, {"SS", "布场收款："}, {"QXSK", "收取尾款："}, {"HK", "还款："}};
+    int i = 0;
+    for (const Paid &p : payments) {
+        paidGrid->addWidget(label(p.caption, paid), i / 2, (i % 2) * 2);
+        QLineEdit *box = lineBox(p.field, paid, true);
+        m_money.insert(QString::fromLatin1(p.field), box);
+        paidGrid->addWidget(box, i / 2, (i % 2) * 2 + 1);
+        ++i;
+    }
+    row->addWidget(paid);
+
+    // The payment of the next step, the steps, the quick entry.
+    auto *middle = new QVBoxLayout;
+    auto *payRow = new QHBoxLayout;
+    payRow->addWidget(label("收款：", area));
+    m_amount = lineBox("Edit1", area);
+    m_amount->setAlignment(Qt::AlignRight);
+    payRow->addWidget(m_amount);
+    payRow->addWidget(label("收款方式：", area));
+    m_method = new QComboBox(area);
+    m_method->setObjectName(QStringLiteral("ComboBox2"));
+    m_method->addItems(OrderDocument::paymentMethods());
+    m_method->setCurrentIndex(0);
+    payRow->addWidget(m_method);
+    payRow->addStretch(1);
+    middle->addLayout(payRow);
+    auto *stepRow = new QHBoxLayout;
+    for (QPushButton *b : stepButtons())
+        stepRow->addWidget(b);
+    stepRow->addStretch(1);
+    middle->addLayout(stepRow);
+    auto *quickRow = new QHBoxLayout;
+    quickRow->addWidget(label("选择商品：", area));
+    m_quick = lineBox("TXMXZ", area);
+    quickRow->addWidget(m_quick, 1);
+    QPushButton *pick = pushButton("选择商品", "BitBtn1", area);
+    m_pickButton = pick;
+    quickRow->addWidget(pick);
+    middle->addLayout(quickRow);
+    middle->addWidget(label("可直接输入编码、条码、简拼进行选择！也可直接输入数量！", area));
+    row->addLayout(middle, 1);
+
+    // The keys of the window.
+    auto *keys = new QGroupBox(area);
+    keys->setObjectName(QStringLiteral("keyFrame"));
+    auto *keyList = new QVBoxLayout(keys);
+    keyList->setSpacing(1);
+    for (const char *text : {"新  增：F1", "选择客户：F2", "快捷选择：F3", "收  款：F4",
+                             "照相审核：/或F5(打印)、F6（不打印）", "取件确认：F7", "弹出钱箱：F8 （仅管理员可用）"})
+        keyList->addWidget(label(text, keys));
+    row->addWidget(keys);
+
+    connect(m_amount, &QLineEdit::editingFinished, this, [this] {
+        if (m_amount->text().isEmpty())
+            m_amount->setText(QStringLiteral("0"));
+    });
+    connect(pick, &QPushButton::clicked, this, &Txsd::runQuickEntry);
+
+    // The printouts beside the tool buttons.
+    QPushButton *receipt = pushButton("场布收据", "receiptButton", this);
+    QPushButton *flow = pushButton("流程打印", "flowButton", this);
+    QPushButton *deposit = pushButton("订金收据", "depositReceiptButton", this);
+    QPushButton *final = pushButton("尾款收据", "finalReceiptButton", this);
+    QPushButton *settings = pushButton("打印设置", "printSettingsButton", this);
+    for (QPushButton *b : {receipt, flow, deposit, final, settings})
+        addToolWidget(b);
+    connect(receipt, &QPushButton::clicked, this, [this] { printOrder(); });
+    connect(flow, &QPushButton::clicked, this, [this] { printReceipt(QStringLiteral("xsd_l")); });
+    connect(deposit, &QPushButton::clicked, this, [this] { printReceipt(QStringLiteral("xsd_y")); });
+    connect(final, &QPushButton::clicked, this, [this] { printReceipt(QStringLiteral("xsd_q")); });
+    connect(settings, &QPushButton::clicked, this, [this] {
+        if (!m_settings) {
+            m_settings = new TBMSZ;
+            m_settings->setAttribute(Qt::WA_DeleteOnClose);
+            m_settings->setWindowTitle(QStringLiteral("系统设置"));
+        }
+        m_settings->show();
+        m_settings->raise();
+        m_settings->activateWindow();
+    });
+}
+
+void Txsd::fillLists(bool tellFailure)
+{
+    const OrderDocument::Lists lists = m_order->readLists();
+    for (QComboBox *box : m_staff) {
+        const QString text = box->currentText();
+        const QSignalBlocker quiet(box);
+        box->clear();
+        box->addItems(lists.employees);
+        box->setEditText(text);
+    }
+    if (!lists.employeesOk && tellFailure)
+        prompt().info(QStringLiteral("请在“基础资料-员工资料”中输入至少一个有姓名的员工"), hint);
+    {
+        const QSignalBlocker quiet(m_packages);
+        m_packages->clear();
+        m_packages->addItem(lists.packagesOk ? QStringLiteral("套系选择") : QStringLiteral("您没有设置套系"));
+        m_packages->addItems(lists.packages);
+    }
+    {
+        const QString text = m_hotel->currentText();
+        const QSignalBlocker quiet(m_hotel);
+        m_hotel->clear();
+        m_hotel->addItems(lists.hotels);
+        m_hotel->setEditText(text);
+        // The order's hotel is never overwritten by the notice.
+        m_hotel->lineEdit()->setPlaceholderText(lists.hotelsOk ? QString() : QStringLiteral("您没有设置套系"));
+    }
+    for (const char *f : {"JBR", "SYR", "HQR", "SYZL", "HZR", "JDMC"})
+        refreshField(QString::fromLatin1(f));
+    m_listsRead = true;
+}
+
+// ---- Showing the order ----
+
+void Txsd::showCustomer()
+{
+    const bool loaded = document().isLoaded();
+    const bool editable = document().isEditable();
+    const bool walk = loaded && m_order->isWalkIn();
+    m_khbm->setText(m_order->headerText(QStringLiteral("KHBM")));
+    m_khbm->setReadOnly(!editable);
+    m_customerButton->setEnabled(editable);
+    m_addCustomer->setEnabled(editable);
+    // Only the walk-in customer's name is typed; a member's name is its own.
+    m_khmc->setEnabled(walk);
+    m_khmc->setReadOnly(!walk);
+    m_priceLevel->setCurrentIndex(m_order->priceLevel());
+    m_balance->setText(Money::formatMoney(m_order->customerBalance()));
+    m_debt->setText(Money::formatMoney(m_order->customerDebt()));
+}
+
+void Txsd::showTotals()
+{
+    for (auto it = m_money.cbegin(); it != m_money.cend(); ++it)
+        it.value()->setText(Money::formatMoney(m_order->headerNumber(it.key())));
+    const double points = m_order->headerNumber(QStringLiteral("JF"));
+    m_points->setText(QString::number(std::trunc(points), 'f', 0));
+    // Once the order earns points the buttons stay usable.
+    if (std::abs(points) >= 0.5) {
+        m_double->setEnabled(true);
+        m_single->setEnabled(true);
+    }
+}
+
+void Txsd::afterLoad()
+{
+    const bool editable = document().isEditable();
+    m_quick->setEnabled(editable);
+    m_pickButton->setEnabled(editable);
+    m_packages->setEnabled(editable);
+    showCustomer();
+    showTotals();
+}
+
+Outcome Txsd::createDocument() { return m_order->newOrder(); }
+
+void Txsd::afterNew()
+{
+    fillLists(true);
+    if (m_order->isWalkIn())
+        m_khmc->setFocus();
+    else if (xsdFlag("KH_SK"))
+        m_khbm->setFocus();
+    else
+        m_quick->setFocus();
+}
+
+void Txsd::showEvent(QShowEvent *event)
+{
+    DocumentWindow::showEvent(event);
+    if (event->spontaneous())
+        return;
+    m_order->readStoreSettings();
+    if (!m_listsRead)
+        fillLists(false);
+    const bool mayPrint = OrderDocument::userHasRight(QStringLiteral("16"));
+    toolButton("printButton")->setEnabled(mayPrint);
+    toolButton("receiptButton")->setEnabled(mayPrint);
+}
+
+// ---- Customer ----
+
+void Txsd::lookupCustomer(const QString &text)
+{
+    if (m_inLookup)
+        return;
+    m_inLookup = true;
+    const OrderDocument::CustomerSearch found = m_order->findCustomer(text, false);
+    switch (found.match) {
+    case OrderDocument::CustomerMatch::None:
+        prompt().info(QStringLiteral("您所输入的编码不存在！"), hint);
+        m_order->setHeader(QStringLiteral("KHBM"), QString());
+        m_order->setHeader(QStringLiteral("KHMC"), QString());
+        m_khbm->clear();
+        m_khbm->setFocus();
+        break;
+    case OrderDocument::CustomerMatch::One:
+        applyCustomer(found.code);
+        break;
+    case OrderDocument::CustomerMatch::Several: {
+        m_inPicker = true;
+        const Pickers::Picker picker = Pickers::find(QStringLiteral("customer"));
+        const std::optional<QVariantMap> picked =
+            picker ? picker(this, text) : Txzkh::pickCustomer(this, text);
+        m_inPicker = false;
+        if (picked)
+            applyCustomer(picked->value(QStringLiteral("BM")).toString());
+        else
+            m_khbm->setText(m_order->headerText(QStringLiteral("KHBM")));
+        break;
+    }
+    }
+    m_inLookup = false;
+}
+
+void Txsd::applyCustomer(const QString &code)
+{
+    const Outcome o = m_order->setCustomer(code);
+    if (!o)
+        showFailure(o);
+    showCustomer();
+    if (o && m_order->isWalkIn())
+        m_khmc->setFocus();
+}
+
+void Txsd::chooseCustomer()
+{
+    if (m_inPicker || m_inLookup || !document().isLoaded() || !document().isEditable())
+        return;
+    m_inPicker = true;
+    const Pickers::Picker picker = Pickers::find(QStringLiteral("customer"));
+    const std::optional<QVariantMap> picked = picker ? picker(this, QString()) : Txzkh::pickCustomer(this);
+    m_inPicker = false;
+    // The picked member is taken by its exact code.
+    if (picked)
+        applyCustomer(picked->value(QStringLiteral("BM")).toString());
+}
+
+void Txsd::addCustomer()
+{
+    if (m_inPicker || !document().isLoaded() || !document().isEditable())
+        return;
+    m_inPicker = true;
+    const std::optional<QVariantMap> added = TTJKH::addMember(this);
+    m_inPicker = false;
+    if (added)
+        applyCustomer(added->value(QStringLiteral("BM")).toString());
+}
+
+// ---- Lines ----
+
+void Txsd::insertLine()
+{
+    commitLineEdit();
+    const int row = m_order->appendLine();
+    if (row < 0)
+        return;
+    setCurrentLine(row, QStringLiteral("SPBM"));
+    lineView()->setFocus();
+}
+
+void Txsd::placePicked(const QString &code)
+{
+    const int row = m_order->placeProduct(code, currentLine());
+    if (row < 0) {
+        if (document().isEditable())
+            prompt().info(QStringLiteral("您输入的商品不存在！"), hint);
+        return;
+    }
+    setCurrentLine(row, QStringLiteral("SPBM"));
+    m_quick->clear();
+    m_quick->setFocus();
+}
+
+void Txsd::runQuickEntry()
+{
+    if (!document().isLoaded())
+        return;
+    commitLineEdit();
+    const OrderDocument::QuickEntry r = m_order->quickEntry(m_quick->text(), currentLine());
+    using Result = OrderDocument::QuickEntry::Result;
+    switch (r.result) {
+    case Result::Nothing:
+        break;
+    case Result::Priced:
+        m_quick->clear();
+        setCurrentLine(r.row, QStringLiteral("ZQDJ"));
+        break;
+    case Result::Placed:
+        setCurrentLine(r.row, QStringLiteral("SPBM"));
+        m_quick->clear();
+        m_quick->setFocus();
+        break;
+    case Result::NotFound:
+        prompt().info(QStringLiteral("您输入的商品不存在！"), hint);
+        break;
+    case Result::Several: {
+        QPointer<Txsd> self(this);
+        Txspx::instance()->showMatches(r.text, [self](const QString &code) {
+            if (self)
+                self->placePicked(code);
+        });
+        break;
+    }
+    case Result::Picker: {
+        if (m_inPicker)
+            break;
+        m_inPicker = true;
+        std::optional<QString> code;
+        if (const Pickers::Picker picker = Pickers::find(QStringLiteral("product"))) {
+            if (const std::optional<QVariantMap> row = picker(this, QString()))
+                code = row->value(QStringLiteral("BM")).toString();
+        } else {
+            code = TXZSP::pickProduct(this);
+        }
+        m_inPicker = false;
+        if (code && !code->isEmpty())
+            placePicked(*code);
+        break;
+    }
+    }
+}
+
+void Txsd::lineActivated(int row)
+{
+    const RecordSet *lines = document().lines();
+    if (row < 0 || row >= lines->rowCount())
+        return;
+    const QString code = lines->value(row, lines->fieldIndex(QStringLiteral("SPBM"))).toString();
+    if (!code.isEmpty())
+        TBM_TP::openForProduct(code, this);
+}
+
+// ---- Stages ----
+
+double Txsd::takeAmount()
+{
+    if (m_amount->text().trimmed().isEmpty())
+        m_amount->setText(QStringLiteral("0"));
+    return m_amount->text().toDouble();
+}
+
+bool Txsd::stepBooked(const Outcome &outcome, const QString &caption)
+{
+    if (!outcome) {
+        showFailure(outcome, caption);
+        return false;
+    }
+    if (!outcome.message.isEmpty())
+        prompt().info(outcome.message, caption);
+    return true;
+}
+
+void Txsd::drawerAfterStep()
+{
+    if (!xsdFlag("tcqx"))
+        return;
+    const DrawerResult r = Devices::OpenCashDrawer(DrawerSettings::fromIni());
+    if (!r.ok())
+        prompt().warn(r.error, hint);
+}
+
+void Txsd::openDrawer()
+{
+    if (App::session().currentUserCode != QLatin1String("000")) {
+        prompt().info(QStringLiteral("本功能仅管理员可用！"), hint);
+        return;
+    }
+    const DrawerResult r = Devices::OpenCashDrawer(DrawerSettings::fromIni());
+    if (!r.ok())
+        prompt().warn(r.error, hint);
+}
+
+void Txsd::runStep(const QString &name)
+{
+    commitLineEdit();
+    const QString method = m_method->currentText();
+    if (name == QLatin1String("deposit")) {
+        if (stepBooked(m_order->takeDeposit(takeAmount(), method))) {
+            m_amount->clear();
+            drawerAfterStep();
+        }
+    } else if (name == QLatin1String("cancelDeposit")) {
+        double back = 0;
+        if (stepBooked(m_order->cancelDeposit(&back)))
+            m_amount->setText(Money::formatMoney(back));
+    } else if (name == QLatin1String("decoration")) {
+        decorationDone(m_printMode);
+    } else if (name == QLatin1String("cancelDecoration")) {
+        stepBooked(m_order->cancelDecoration(), QStringLiteral("提示："));
+    } else if (name == QLatin1String("finalPayment")) {
+        if (stepBooked(m_order->takeFinalPayment(takeAmount(), method))) {
+            m_amount->clear();
+            drawerAfterStep();
+        }
+    } else if (name == QLatin1String("cancelFinalPayment")) {
+        double back = 0;
+        if (stepBooked(m_order->cancelFinalPayment(&back)))
+            m_amount->setText(Money::formatMoney(back));
+    } else if (name == QLatin1String("complete") || name == QLatin1String("uncomplete")) {
+        stepBooked(m_order->setCompleted(name == QLatin1String("complete")));
+    }
+}
+
+void Txsd::decorationDone(const QString &printMode)
+{
+    if (m_amount->text().trimmed().isEmpty() && xsdFlag("SKTS")) {
+        prompt().info(QStringLiteral("请先填写收款金额！"), hint);
+        return;
+    }
+    // F5 / F6 choose the print of this one step only, booked or not.
+    m_printMode = QStringLiteral("F");
+    const Outcome o = m_order->completeDecoration(takeAmount(), m_method->currentText());
+    if (!o) {
+        // Nothing was booked: the typed amount stays, nothing is printed or opened.
+        if (!o.text().isEmpty())
+            prompt().warn(o.text(), QStringLiteral("提示："));
+        return;
+    }
+    m_amount->clear();
+    if (!o.message.isEmpty())
+        prompt().info(o.message, QStringLiteral("提示："));
+    if (printMode == QLatin1String("T1") || (printMode == QLatin1String("F") && xsdFlag("skdy")))
+        printPreparedOrder();
+    drawerAfterStep();
+    if (xsdFlag("zdkd"))
+        newDocument();
+}
+
+// ---- Printing ----
+
+void Txsd::printRequested() { printOrder(); }
+
+bool Txsd::printOrder()
+{
+    if (!OrderDocument::userHasRight(QStringLiteral("16")))
+        return false;
+    return printPreparedOrder();
+}
+
+bool Txsd::printPreparedOrder()
+{
+    commitLineEdit();
+    if (!document().isLoaded())
+        return false;
+    const QVariantMap &stored = document().storedHeader();
+    if (xsdFlag("dyqx") && stored.value(QStringLiteral("SH")).toString() != QLatin1String("T") &&
+        stored.value(QStringLiteral("YYSH")).toString() != QLatin1String("T")) {
+        prompt().info(QStringLiteral("本单据未审核，不能打印！"), hint);
+        return false;
+    }
+    if (!saveQuietly())
+        return false;
+    const QVariantMap header = document().headerValues();
+    const QList<QVariantMap> lines = document().lineRows();
+    const ReportData data = OrderPrintData::make(header, lines);
+    const QString title = windowTitle();
+    bool printed = false;
+    if (xsdFlag("gdxp")) {
+        const Outcome o = FixedReceipt::print(FixedReceipt::layoutPath(),
+                                              ReceiptContext{header, lines, App::session().currentUserCode, {}});
+        showFailure(o);
+        printed = o.ok;
+    } else {
+        printed = printTemplateFile(ReportEngine::templatePath(QStringLiteral("xsd")), data, title) ==
+                  PrintResult::Printed;
+    }
+    // The extra printouts are read from the settings file as it is now.
+    App::settings().reload();
+    for (const char *key : {"dyld1", "dyld2"}) {
+        if (!xsdFlag(key))
+            continue;
+        const QString file = App::settings().value(QStringLiteral("xsd"), QString::fromLatin1(key) + QStringLiteral("_DZ"));
+        if (file.trimmed().isEmpty())
+            continue;
+        printTemplateFile(App::home().printFormatDir() + QLatin1Char('/') + file.trimmed(), data, title);
+    }
+    if (printed)
+        prompt().plain(QStringLiteral("打印成功"));
+    return printed;
+}
+
+bool Txsd::printReceipt(const QString &code)
+{
+    commitLineEdit();
+    if (!document().isLoaded() || !saveQuietly())
+        return false;
+    const ReportData data = OrderPrintData::make(document().headerValues(), document().lineRows());
+    return printTemplateFile(ReportEngine::templatePath(code), data, windowTitle()) == PrintResult::Printed;
+}
+
+void Txsd::designRequested()
+{
+    ReportData sample;
+    if (document().isLoaded())
+        sample = OrderPrintData::make(document().headerValues(), document().lineRows());
+    openPrintFormats({QStringLiteral("XSD"), QStringLiteral("XSD_L"), QStringLiteral("XSD_Y"), QStringLiteral("XSD_Q")},
+                     this, sample);
+}
+
+// ---- Keys ----
+
+bool Txsd::handleKey(QKeyEvent *e)
+{
+    const bool shift = e->modifiers() & Qt::ShiftModifier;
+    const bool plain = (e->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier)) == Qt::NoModifier;
+    if (!plain)
+        return false;
+    auto stepEnabled = [this](const char *name) {
+        QPushButton *b = stepButton(QString::fromLatin1(name));
+        return b && b->isEnabled();
+    };
+    switch (e->key()) {
+    case Qt::Key_F2:
+        if (m_customerButton->isEnabled())
+            chooseCustomer();
+        return true;
+    case Qt::Key_F3:
+        if (m_quick->isEnabled())
+            m_quick->setFocus();
+        return true;
+    case Qt::Key_F4:
+        m_amount->setFocus();
+        m_amount->selectAll();
+        return true;
+    case Qt::Key_F5:
+    case Qt::Key_F6:
+        m_printMode = e->key() == Qt::Key_F5 ? QStringLiteral("T1") : QStringLiteral("T2");
+        if (stepEnabled("decoration"))
+            runStep(QStringLiteral("decoration"));
+        return true;
+    case Qt::Key_F7:
+        if (stepEnabled("finalPayment"))
+            runStep(QStringLiteral("finalPayment"));
+        return true;
+    case Qt::Key_F8:
+        openDrawer();
+        return true;
+    case Qt::Key_Slash:
+        if (shift)
+            return false;
+        if (stepEnabled("decoration"))
+            runStep(QStringLiteral("decoration"));
+        return true;
+    case Qt::Key_Asterisk:
+        return !shift;
+    default:
+        return false;
+    }
+}
+
+bool Txsd::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto *w = qobject_cast<QWidget *>(watched);
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (w == m_amount) {
+            // The amount box takes digits, ".", "-", Backspace and Enter.
+            const QString text = key->text();
+            const bool allowed = text.isEmpty() || key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Return ||
+                                 key->key() == Qt::Key_Enter ||
+                                 (text.size() == 1 && (text[0].isDigit() || text[0] == QLatin1Char('.') ||
+                                                       text[0] == QLatin1Char('-')));
+            if (!allowed && !(key->key() >= Qt::Key_F1 && key->key() <= Qt::Key_F12) &&
+                key->key() != Qt::Key_Slash && key->key() != Qt::Key_Asterisk)
+                return true;
+        }
+        if (w && (w == this || isAncestorOf(w)) && w->window() == window() && handleKey(key))
+            return true;
+    }
+    return DocumentWindow::eventFilter(watched, event);
+}
