@@ -1,5 +1,9 @@
 #include "app/window_catalog.h"
 
+#include "accounts/ui/receipt_window.h"
+#include "accounts/ui/redemption_window.h"
+#include "accounts/ui/topup_window.h"
+
 #include "masterdata/hotel_list.h"
 #include "masterdata/package_list.h"
 #include "masterdata/points_goods.h"
@@ -78,6 +82,9 @@ const std::vector<WindowKind> &windowKinds()
             kind<TBM_KH>("TBM_KH", false, true),
             kind<TBM_TX>("TBM_TX", false, true),
             kind<Txsd>("Txsd", false, true),
+            kind<Tskd>("Tskd", false, true),
+            kind<TCZD>("TCZD"),
+            kind<TDXJFD>("TDXJFD"),
         };
         for (const GridMember &member : gridMembers())
             k.push_back({member.className, [&member] { return static_cast<QWidget *>(createGridWindow(member)); },

@@ -1,0 +1,64 @@
+#pragma once
+#include "system/report_data.h"
+#include "ui/document_window.h"
+
+class QComboBox;
+class QGridLayout;
+class QLineEdit;
+class QToolButton;
+
+// What the member-account windows (收款单, 客户充值单, 兑换积分单) share on
+// top of the document window: the customer row (code box "KHBM", "..."
+// "khxz" opening the customer picker, the name beside it), the 经办人
+// drop-down, the audit and its cancel as the two step buttons, and printing
+// and designing through the document's print code.
+//
+// The customer code box is looked up when it is left with a code other than
+// the document's customer: exactly by code, or (loose search) by code, card,
+// name, pinyin or telephone containing the text, several matches opening the
+// picker on the text. An unknown code says "您所输入的编码不存在！", empties
+// code and name and keeps the focus there. Customer, picker and lines are
+// frozen while the document is audited.
+class AccountWindow : public DocumentWindow
+{
+    Q_OBJECT
+public:
+    AccountWindow(const QString &caption, Document *document, const QString &printCode, QWidget *parent = nullptr);
+
+public Q_SLOTS:
+    // "...": the customer picker.
+    void chooseCustomer();
+
+protected:
+    // Lays out 客户 (code, "...", the name box bound to nameField) at row `row` of the header grid.
+    void addCustomerRow(QGridLayout *grid, int row, const char *nameField);
+    // A drop-down of the employees bound to JBR ("请在“基础资料-员工资料”中输入至少一个有姓名的员工" when none).
+    QComboBox *addHandlerBox(QGridLayout *grid, int row, int column);
+    void setLooseCustomerSearch(bool on) { m_loose = on; }
+    QLineEdit *customerCodeBox() const { return m_code; }
+
+    // The document's operations the base calls.
+    virtual Outcome setCustomer(const QString &code) = 0;
+    virtual Outcome audit() = 0;
+    virtual Outcome cancelAudit() = 0;
+    // What a print needs besides a save (its messages), and what the template sees.
+    virtual Outcome printCheck() const;
+    virtual ReportData printData() const;
+    // After a customer was set, or a document loaded: the member's boxes.
+    virtual void showAccount() {}
+
+    void afterLoad() override;
+    void designRequested() override;
+    void printRequested() override;
+
+private:
+    void lookupCustomer();
+    void runStep(const QString &name);
+    void showCustomerCode();
+
+    QString m_printCode;
+    QLineEdit *m_code = nullptr;
+    QToolButton *m_pick = nullptr;
+    bool m_loose = false;
+    bool m_busy = false;
+};

@@ -1,0 +1,67 @@
+#include "accounts/ui/redemption_window.h"
+
+#include "accounts/redemption_document.h"
+#include "ui/form_boxes.h"
+
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QLineEdit>
+
+TDXJFD::TDXJFD(QWidget *parent)
+    : AccountWindow(QStringLiteral("兑换积分单"), new RedemptionDocument, QStringLiteral("djf"), parent)
+{
+    setObjectName(QStringLiteral("TDXJFD"));
+    m_redemption = static_cast<RedemptionDocument *>(&document());
+    QWidget *area = headerArea();
+    auto *grid = new QGridLayout(area);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->addWidget(FormBoxes::label("单号：", area), 0, 0);
+    numberBox()->setParent(area);
+    numberBox()->setMaxLength(16);
+    grid->addWidget(numberBox(), 0, 1);
+    grid->addWidget(FormBoxes::label("日期：", area), 0, 2);
+    auto *rq = FormBoxes::dateBox("RQ", area);
+    grid->addWidget(rq, 0, 3);
+    bindField(QStringLiteral("RQ"), rq);
+    addCustomerRow(grid, 1, "KH");
+    addHandlerBox(grid, 1, 4);
+    grid->addWidget(FormBoxes::label("可兑换积分：", area), 2, 0);
+    m_points = FormBoxes::lineBox("E_syjf", area, true);
+    grid->addWidget(m_points, 2, 1);
+    grid->addWidget(FormBoxes::label("总积分：", area), 2, 2);
+    auto *bcjf = FormBoxes::lineBox("BCJF", area, true);
+    grid->addWidget(bcjf, 2, 3);
+    bindField(QStringLiteral("BCJF"), bcjf);
+    grid->addWidget(FormBoxes::label("备注：", area), 3, 0);
+    auto *bz = FormBoxes::lineBox("BZ", area);
+    bz->setMaxLength(100);
+    grid->addWidget(bz, 3, 1, 1, 3);
+    bindField(QStringLiteral("BZ"), bz);
+}
+
+RedemptionDocument &TDXJFD::redemption() const { return *m_redemption; }
+
+Outcome TDXJFD::setCustomer(const QString &code) { return m_redemption->setCustomer(code); }
+Outcome TDXJFD::audit() { return m_redemption->audit(); }
+Outcome TDXJFD::cancelAudit() { return m_redemption->cancelAudit(); }
+
+Outcome TDXJFD::printCheck() const
+{
+    if (m_redemption->headerText(QStringLiteral("KHBM")).trimmed().isEmpty() ||
+        m_redemption->headerText(QStringLiteral("KH")).trimmed().isEmpty())
+        return Outcome::failure(QStringLiteral("请输入客户编码和姓名!"));
+    if (m_redemption->lineCount() == 0)
+        return Outcome::failure(QStringLiteral("请先选择商品！"));
+    return Outcome::success();
+}
+
+ReportData TDXJFD::printData() const
+{
+    ReportData data = AccountWindow::printData();
+    data.setVariable(QStringLiteral("points"), QString::number(m_redemption->availablePoints(), 'f', 0));
+    return data;
+}
+
+void TDXJFD::showAccount() { m_points->setText(QString::number(m_redemption->availablePoints(), 'f', 0)); }
+
+void TDXJFD::afterNew() { customerCodeBox()->setFocus(); }

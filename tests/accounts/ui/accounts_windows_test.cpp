@@ -1,0 +1,147 @@
+#include "orders/order_fixture.h"
+
+#include "accounts/receipt_document.h"
+#include "accounts/redemption_document.h"
+#include "accounts/topup_document.h"
+#include "accounts/ui/receipt_window.h"
+#include "accounts/ui/redemption_window.h"
+#include "accounts/ui/topup_window.h"
+#include "system/ui/print_sequences.h"
+#include "ui/pickers.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+class AccountsWindowsTest : public OrderFixture
+{
+protected:
+    void SetUp() override
+    {
+        OrderFixture::SetUp();
+        installPrintOutput(&printed);
+        // The picker a loose search opens on several matches: the test's own answer.
+        Pickers::add("customer", [this](QWidget *, const QString &typed) -> std::optional<QVariantMap> {
+            pickerTexts << typed;
+            return QVariantMap{{"BM", "K1"}};
+        });
+    }
+    void TearDown() override
+    {
+        delete window.data();
+        Pickers::remove("customer");
+        installPrintOutput(nullptr);
+        OrderFixture::TearDown();
+    }
+    template <typename W> W *open()
+    {
+        auto *w = new W;
+        window = w;
+        w->show();
+        return w;
+    }
+    void typeCustomer(const QString &text)
+    {
+        auto *box = window->findChild<QLineEdit *>("KHBM");
+        box->setText(text);
+        Q_EMIT box->editingFinished();
+    }
+    QPushButton *button(const char *name) { return window->findChild<QPushButton *>(name); }
+
+    QPointer<QWidget> window;
+    RecordingPrintOutput printed;
+    QStringList pickerTexts;
+};
+
+TEST_F(AccountsWindowsTest, AReceiptIsFilledPaidFromStoredValueAuditedAndFrozen)
+{
+    savedOrder({"P2"}); // 500 for K1 (balance 300)
+    ASSERT_TRUE(order->completeDecoration(300, "现金")); // owes 200
+    auto *w = open<Tskd>();
+    ASSERT_TRUE(w->newDocument());
+    typeCustomer("K1");
+    ReceiptDocument &r = w->receipt();
+    ASSERT_EQ(r.lineCount(), 1);
+    EXPECT_EQ(w->findChild<QLineEdit *>("E_zhye")->text(), "300.00");
+    w->findChild<QCheckBox *>("CheckBox1")->setChecked(true);
+    EXPECT_DOUBLE_EQ(r.headerNumber("CS"), 200);
+
+    button("BitBtn_sh")->click();
+    EXPECT_EQ(prompt->last(), QString::fromUtf8("审核通过成功！"));
+    EXPECT_FALSE(button("BitBtn_sh")->isEnabled());
+    EXPECT_TRUE(button("BitBtn_fsh")->isEnabled());
+    EXPECT_FALSE(w->findChild<QLineEdit *>("KHBM")->isEnabled());
+    EXPECT_DOUBLE_EQ(memberValue("ZHYE"), 100);
+    EXPECT_DOUBLE_EQ(memberValue("ZHQK"), 0);
+
+    button("deleteButton")->click();
+    EXPECT_EQ(prompt->last(), QString::fromUtf8("当前单据已“收款确认”不能删除！"));
+    button("printButton")->click();
+    ASSERT_EQ(printed.entries.size(), 1u);
+    EXPECT_TRUE(printed.entries[0].job.html.contains(r.number()));
+
+    // Reopened by number, it shows its own member's balance and the stored-value tick.
+    const QString number = r.number();
+    w->openNumber(QString());
+    w->openNumber(number);
+    EXPECT_TRUE(w->findChild<QCheckBox *>("CheckBox1")->isChecked());
+    EXPECT_EQ(w->findChild<QLineEdit *>("E_zhye")->text(), "100.00");
+}
+
+TEST_F(AccountsWindowsTest, ATopUpFindsItsMemberLooselySavesSilentlyAndAudits)
+{
+    member("K3", "王五", "13812345678", 0, 0, "");
+    auto *w = open<TCZD>();
+    ASSERT_TRUE(w->newDocument());
+    typeCustomer("138"); // K1 and K3: the picker opens on the text
+    EXPECT_EQ(pickerTexts, QStringList{"138"});
+    EXPECT_EQ(w->topUp().headerText("KHBM"), "K1");
+    EXPECT_EQ(w->findChild<QLineEdit *>("E_zhye")->text(), "300.00");
+    typeCustomer("nobody");
+    EXPECT_EQ(prompt->last(), QString::fromUtf8("您所输入的编码不存在！"));
+    EXPECT_TRUE(w->findChild<QLineEdit *>("KHBM")->text().isEmpty());
+    typeCustomer("K1");
+
+    auto *je = w->findChild<QLineEdit *>("JE");
+    QTest::keyClicks(je, "1000");
+    Q_EMIT je->editingFinished();
+    auto *zs = w->findChild<QLineEdit *>("ZS");
+    QTest::keyClicks(zs, "200");
+    Q_EMIT zs->editingFinished();
+    EXPECT_EQ(w->findChild<QLineEdit *>("ZJE")->text().toDouble(), 1200);
+    prompt->clear();
+    button("saveButton")->click();
+    EXPECT_TRUE(prompt->shown.empty()); // a top-up's save says nothing
+    EXPECT_FALSE(w->topUp().isNew());
+    button("BitBtn_sh")->click();
+    EXPECT_EQ(prompt->last(), QString::fromUtf8("审核成功！"));
+    EXPECT_DOUBLE_EQ(memberValue("ZHYE"), 1500);
+}
+
+TEST_F(AccountsWindowsTest, ARedemptionAuditsFromItsLines)
+{
+    Db::execSql("INSERT INTO bm_jfsp (BM, MC, DW, JF, KCSL) VALUES ('G1', 'cup', 'x', 200, 10)");
+    Db::execSql("UPDATE bm_kh SET ZJF = 500, SYJF = 500 WHERE BM = 'K1'");
+    auto *w = open<TDXJFD>();
+    ASSERT_TRUE(w->newDocument());
+    EXPECT_EQ(w->redemption().headerText("KHBM"), "999"); // the company's default customer
+    typeCustomer("K1");
+    EXPECT_EQ(w->findChild<QLineEdit *>("E_syjf")->text(), "500");
+    RedemptionDocument &d = w->redemption();
+    const int row = d.appendLine();
+    ASSERT_TRUE(d.setLineGood(row, "G1"));
+    d.lines()->setValue(row, "SL", 2.0);
+    EXPECT_EQ(w->findChild<QLineEdit *>("BCJF")->text().toDouble(), 400);
+    button("BitBtn_sh")->click();
+    EXPECT_EQ(prompt->last(), QString::fromUtf8("审核通过成功！"));
+    EXPECT_DOUBLE_EQ(memberValue("SYJF"), 100);
+    Db::execSql("UPDATE bm_yg SET qxqt = '' WHERE BM = '000'");
+    button("BitBtn_fsh")->click();
+    EXPECT_EQ(prompt->last(), QString::fromUtf8("您没有权限取消审核，请联系管理员！"));
+}
+
+} // namespace
