@@ -52,11 +52,7 @@ bool readMember(const QString &code, QString *name, double *balance, double *poi
 }
 
 bool userHasRight(const QString &code)
-{
-    Session &s = App::session();
-    s.refreshUserRow();
-    return s.hasRight(code);
-}
+{ return App::session().hasCurrentRight(code); }
 
 void keepStored(Document &doc, const QVariantMap &stored, const QStringList &freeFields)
 {

@@ -27,6 +27,12 @@ bool Session::refreshUserRow()
 
 bool Session::hasRight(const QString &code) const { return qxqt.contains(code); }
 
+bool Session::hasCurrentRight(const QString &code)
+{
+    refreshUserRow();
+    return hasRight(code);
+}
+
 namespace App {
 namespace {
 std::unique_ptr<Home> g_home;

@@ -25,6 +25,9 @@ struct Session
     bool refreshUserRow();
     // An other-right code ("10" … "18") is granted when it occurs in qxqt of the held row.
     bool hasRight(const QString &code) const;
+    // The right as the user's row holds it now (read again by code), so a
+    // change made by the administrator applies without a new login.
+    bool hasCurrentRight(const QString &code);
 };
 
 // The process-wide context: home folder, settings file and session.

@@ -122,11 +122,7 @@ const QStringList &OrderDocument::paymentMethods()
 }
 
 bool OrderDocument::userHasRight(const QString &code)
-{
-    Session &s = App::session();
-    s.refreshUserRow();
-    return s.hasRight(code);
-}
+{ return App::session().hasCurrentRight(code); }
 
 DocumentSpec OrderDocument::makeSpec(OrderDocument *self)
 {
