@@ -404,43 +404,21 @@ Outcome Document::save()
 {
     if (!m_loaded)
         return Outcome::failure(QStringLiteral("保存失败！"));
-    if (m_spec.prepareSave) {
-        const Outcome o = m_spec.prepareSave(*this);
-        if (!o)
-            return o;
-    }
-    const QString numberBefore = m_number;
-    const QVariantMap headerBefore = m_header;
-    Outcome result;
-    try {
-        Transaction tx;
-        result = writeInTransaction();
-        if (result)
-            result = tx.commit();
-    } catch (const DbError &e) {
-        result = Outcome::failure(QStringLiteral("保存失败！"), e.text());
-    }
-    if (!result) {
-        // Nothing was written: the window keeps what the user typed, under its number.
-        m_number = numberBefore;
-        m_header = headerBefore;
-        m_numberNotice.clear();
-        if (result.message.isEmpty() || result.message == QStringLiteral("保存失败！"))
-            result.message = QStringLiteral("保存失败！");
-        return result;
-    }
-    const QString notice = m_numberNotice;
-    const Outcome reloaded = loadNumber(m_number, false);
-    m_numberNotice = notice;
-    if (!reloaded)
-        return reloaded;
-    return Outcome::success();
+    Outcome result = writeAndThen(nullptr);
+    if (!result && result.message.isEmpty())
+        result.message = QStringLiteral("保存失败！");
+    return result.ok ? Outcome::success() : result;
 }
 
 Outcome Document::runStep(const std::function<Outcome(Document &, const QVariantMap &)> &effects)
 {
     if (!m_loaded)
         return Outcome::failure(QString());
+    return writeAndThen(effects);
+}
+
+Outcome Document::writeAndThen(const std::function<Outcome(Document &, const QVariantMap &)> &effects)
+{
     if (m_spec.prepareSave) {
         const Outcome o = m_spec.prepareSave(*this);
         if (!o)
@@ -452,10 +430,8 @@ Outcome Document::runStep(const std::function<Outcome(Document &, const QVariant
     try {
         Transaction tx;
         result = writeInTransaction();
-        if (result) {
-            const QVariantMap stored = readStoredHeader(m_number);
-            result = effects(*this, stored);
-        }
+        if (result && effects)
+            result = effects(*this, readStoredHeader(m_number));
         if (result) {
             const Outcome committed = tx.commit();
             if (!committed)
@@ -465,6 +441,7 @@ Outcome Document::runStep(const std::function<Outcome(Document &, const QVariant
         result = Outcome::failure(QString(), e.text());
     }
     if (!result) {
+        // Nothing was written: the window keeps what the user typed, under its number.
         m_number = numberBefore;
         m_header = headerBefore;
         m_numberNotice.clear();

@@ -159,6 +159,8 @@ Q_SIGNALS:
 private:
     Outcome loadNumber(const QString &number, bool asNew);
     Outcome writeInTransaction();
+    // Writes the document and runs `effects` (may be empty) in one transaction; shows it as stored after.
+    Outcome writeAndThen(const std::function<Outcome(Document &doc, const QVariantMap &stored)> &effects);
     QList<QVariantMap> readStoredLines(const QString &number) const;
     QString freeNumberFrom(const QString &number) const;
 
