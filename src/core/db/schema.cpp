@@ -278,6 +278,8 @@ bool create(QSqlDatabase db, QString *error)
         return false;
     if (!migrateToV5(db, error))
         return false;
+    if (!migrateToV6(db, error))
+        return false;
     if (!run(db, QStringLiteral("CREATE TABLE helan_schema (version INTEGER NOT NULL)"), {}, error))
         return false;
     if (!run(db, QStringLiteral("INSERT INTO helan_schema (version) VALUES (?)"), {currentVersion}, error))
@@ -401,13 +403,31 @@ bool migrateToV5(QSqlDatabase db, QString *error)
     return run(db, QStringLiteral("CREATE INDEX IF NOT EXISTS ix_bm_kh_JB_BM ON bm_kh (JB, BM)"), {}, error);
 }
 
+bool migrateToV6(QSqlDatabase db, QString *error)
+{
+    // Birthdays and wedding days are matched by month and day, lapsed
+    // customers by their last purchase: the member lists of the reminders
+    // read these indexes instead of scanning every member.
+    for (const char *column : {"SR", "SRBAK", "HQ"})
+        if (!run(db,
+                 QStringLiteral("CREATE INDEX IF NOT EXISTS ix_bm_kh_%1_md ON bm_kh (%2)")
+                     .arg(QLatin1String(column), Dialect::monthDay(QLatin1String(column))),
+                 {}, error))
+            return false;
+    for (const char *column : {"HQ", "ZJRQ"})
+        if (!run(db, QStringLiteral("CREATE INDEX IF NOT EXISTS ix_bm_kh_%1 ON bm_kh (%1)").arg(QLatin1String(column)), {},
+                 error))
+            return false;
+    return true;
+}
+
 namespace {
 struct Step
 {
     int version;
     bool (*apply)(QSqlDatabase, QString *);
 };
-constexpr Step steps[] = {{2, migrateToV2}, {3, migrateToV3}, {4, migrateToV4}, {5, migrateToV5}};
+constexpr Step steps[] = {{2, migrateToV2}, {3, migrateToV3}, {4, migrateToV4}, {5, migrateToV5}, {6, migrateToV6}};
 static_assert(steps[std::size(steps) - 1].version == currentVersion, "the last step reaches currentVersion");
 } // namespace
 
