@@ -1,5 +1,6 @@
 #include "large_dataset.h"
 
+#include "accounts/receipt_document.h"
 #include "core/db/database.h"
 #include "core/home.h"
 #include "core/text/money.h"
@@ -387,10 +388,36 @@ private:
     Insert m_line;
 };
 
+// The receipt's orders are of a day after every other generated order.
+const QDate kReceiptOrderDay(2024, 1, 2);
+QString receiptOrderNumber(int n)
+{
+    return kReceiptOrderDay.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("000") +
+           QStringLiteral("%1").arg(n + 1, 5, 10, QLatin1Char('0'));
+}
+
+// The member the account documents are on, from a third of the way through:
+// the first none of whose orders is open (its receipt then holds exactly its
+// own orders) and with points enough for any redemption drawn. -1: none.
+int receiptMember(int members)
+{
+    for (int n = members / 3; n < members; ++n) {
+        const QString code = memberCode(n);
+        if (Db::scalarSql(QStringLiteral("SELECT COALESCE(SYJF, 0) FROM bm_kh WHERE BM = ?"), {code}).toDouble() < 10000)
+            continue;
+        if (!Db::scalarSql(QStringLiteral("SELECT 1 FROM xsd_zb WHERE KHBM = ? AND (YYSH = 'T' OR SH = 'T') "
+                                          "AND ABS(ROUND(COALESCE(QK, 0), 2)) >= 0.005 LIMIT 1"),
+                           {code})
+                 .isValid())
+            return n;
+    }
+    return -1;
+}
+
 void generateOrders(Generator &g, const Options &o, const std::vector<MemberInfo> &members,
                     const std::vector<ProductInfo> &products)
 {
-    if (o.orders <= 0 && o.largeOrderLines <= 0)
+    if (o.orders <= 0 && o.largeOrderLines <= 0 && o.receiptLines <= 0)
         return;
     OrderWriter writer(g, members, products);
     const QDate from(2019, 1, 1);
@@ -424,12 +451,83 @@ void generateOrders(Generator &g, const Options &o, const std::vector<MemberInfo
             big[size_t(l)] = (l * stride + stride / 2) % o.products;
         writer.write(largeOrderNumber(), QDate(2024, 1, 1), o.members / 2, big, Stage::Deposit);
     }
+    if (o.receiptLines > 0) {
+        const int member = receiptMember(o.members);
+        if (member < 0)
+            throw DbError(QStringLiteral("no member without open orders and with 10 000 points left"));
+        for (int n = 0; n < o.receiptLines; ++n) {
+            for (int &p : lines)
+                p = g.between(0, o.products - 1);
+            writer.write(receiptOrderNumber(n), kReceiptOrderDay, member, lines, Stage::Booked);
+        }
+    }
     // A member owes what its booked orders still owe.
     Db::execSql(QStringLiteral("UPDATE bm_kh SET ZHQK = COALESCE((SELECT ROUND(SUM(COALESCE(Z.QK, 0)), 2) FROM xsd_zb Z "
                                "WHERE Z.KHBM = bm_kh.BM AND Z.SH = 'T'), 0)"));
 }
 
+const char *const kPointsGoods[] = {"保温杯", "晴雨伞", "水晶相框", "情侣抱枕", "毛巾礼盒", "电饭煲",
+                                    "蓝牙音箱", "香薰蜡烛", "婚礼红包", "喜糖礼盒", "红酒对杯", "床上四件套"};
+const int kGoodPoints[] = {100, 200, 300, 500, 800, 1000, 2000};
+
+void generatePointsGoods(Generator &g, int count)
+{
+    Insert q(QStringLiteral("INSERT INTO bm_jfsp (BM, MC, XH, DW, JF, KCSL, BZ) VALUES (?, ?, ?, ?, ?, ?, ?)"));
+    for (int n = 0; n < count; ++n) {
+        q << QStringLiteral("JF%1").arg(n + 1, 4, 10, QLatin1Char('0'))
+          << QString::fromUtf8(g.pick(kPointsGoods)) + QString::number(n / int(std::size(kPointsGoods)) + 1)
+          << QStringLiteral("G-%1").arg(n + 1) << QStringLiteral("个") << double(g.pick(kGoodPoints))
+          << double(g.between(0, 500)) << QString();
+        q.exec();
+    }
+}
+
+// The receipt, top-up and redemption of Options::receiptLines, as their
+// windows save them before the audit.
+void generateAccountDocuments(const Options &o)
+{
+    if (o.receiptLines <= 0)
+        return;
+    const QString member =
+        Db::scalarSql(QStringLiteral("SELECT KHBM FROM xsd_zb WHERE ID = ?"), {receiptOrderNumber(0)}).toString();
+    const QString name = Db::scalarSql(QStringLiteral("SELECT MC FROM bm_kh WHERE BM = ?"), {member}).toString();
+    const QString staff = QString::fromUtf8(kStaff);
+    const QString day = QStringLiteral("2024-01-05");
+    const QString first = receiptOrderNumber(0), last = receiptOrderNumber(o.receiptLines - 1);
+
+    Db::execSql(QStringLiteral("INSERT INTO skd_mx (ID, DJLX, DJ_ID, RQ, JBR, ZDR, ZSL, ZJE, SS, QK, BCSK, BZ) "
+                               "SELECT ?, ?, ID, RQ, JBR, ZDR, ZSL, ZJE, SS, QK, QK, BZ FROM xsd_zb "
+                               "WHERE ID BETWEEN ? AND ? ORDER BY ID"),
+                {receiptNumber(), ReceiptDocument::orderType, first, last});
+    const double total =
+        Db::scalarSql(QStringLiteral("SELECT ROUND(SUM(BCSK), 2) FROM skd_mx WHERE ID = ?"), {receiptNumber()}).toDouble();
+    Db::execSql(QStringLiteral("INSERT INTO skd_zb (ID, RQ, KHBM, KHMC, JBR, ZDR, SS, CS, SH, BZ) "
+                               "VALUES (?, ?, ?, ?, ?, ?, ?, 0, 'F', '')"),
+                {receiptNumber(), day, member, name, staff, staff, total});
+
+    Db::execSql(QStringLiteral("INSERT INTO czd_zb (ID, RQ, KHBM, KH, JE, ZS, ZJE, ZSJF, SH, BZ) "
+                               "VALUES (?, ?, ?, ?, 1000, 200, 1200, 50, 'F', '')"),
+                {topUpNumber(), day, member, name});
+
+    if (o.pointsGoods <= 0)
+        return;
+    // Three goods spread over the list, one of each: at most 6 000 points.
+    for (int l = 0; l < 3; ++l) {
+        const QString good = QStringLiteral("JF%1").arg(l * o.pointsGoods / 3 + 1, 4, 10, QLatin1Char('0'));
+        Db::execSql(QStringLiteral("INSERT INTO djf_mx (ID, SPBM, SPMC, DW, SL, JF, BZ) "
+                                   "SELECT ?, BM, MC, DW, 1, JF, '' FROM bm_jfsp WHERE BM = ?"),
+                    {redemptionNumber(), good});
+    }
+    Db::execSql(QStringLiteral("INSERT INTO djf_zb (ID, RQ, KHBM, KH, JBR, BCJF, ZSL, SH, BZ) "
+                               "SELECT ?, ?, ?, ?, ?, SUM(JF), SUM(SL), 'F', '' FROM djf_mx WHERE ID = ?"),
+                {redemptionNumber(), day, member, name, staff, redemptionNumber()});
+}
+
 } // namespace
+
+QString receiptNumber() { return QStringLiteral("2024010500000001"); }
+QString topUpNumber() { return QStringLiteral("2024010500000001"); }
+QString redemptionNumber() { return QStringLiteral("2024010500000001"); }
 
 QString largeOrderNumber() { return QStringLiteral("2024010100000001"); }
 
@@ -444,7 +542,8 @@ QString productCode(int n)
 
 bool generate(const Options &options, QString *error)
 {
-    if ((options.orders > 0 || options.largeOrderLines > 0) && (options.members <= 0 || options.products <= 0)) {
+    if ((options.orders > 0 || options.largeOrderLines > 0 || options.receiptLines > 0) &&
+        (options.members <= 0 || options.products <= 0)) {
         if (error)
             *error = QStringLiteral("orders need members and products");
         return false;
@@ -470,6 +569,8 @@ bool generate(const Options &options, QString *error)
             generateCategories(g);
         generateProducts(g, options.products, &products);
         generateOrders(g, options, members, products);
+        generatePointsGoods(g, options.pointsGoods);
+        generateAccountDocuments(options);
         QString commitError;
         if (!tx.commit(&commitError))
             throw DbError(commitError);

@@ -8,7 +8,8 @@
 // JB and price tier names in JG; categories with points rules; products with
 // prices and stock; optionally wedding orders with their lines, priced from their
 // member and products, at every stage from new to paid in full, each member's
-// debt the sum of what its booked orders owe. Values are drawn from a
+// debt the sum of what its booked orders owe; optionally points goods and a
+// receipt, a top-up and a redemption waiting for their audit. Values are drawn from a
 // seeded generator, so two runs with the same options produce the same rows.
 //
 // Everything is written in one transaction through prepared statements, which
@@ -24,6 +25,15 @@ struct Options
     // One more order of this many lines of distinct products, deposit taken
     // and not booked yet, under largeOrderNumber() (0: none).
     int largeOrderLines = 0;
+    // Points goods (bm_jfsp) coded "JF0001"…, with points per unit and stock.
+    int pointsGoods = 0;
+    // One member none of whose generated orders is open, with this many more
+    // orders booked and still owing, and the member-account documents on it,
+    // none audited yet: a receipt settling each of those orders in full
+    // (receiptNumber()), a top-up (topUpNumber()) and, given points goods, a
+    // redemption of three goods within its remaining points
+    // (redemptionNumber()). 0: none.
+    int receiptLines = 0;
     unsigned seed = 20240101;
 };
 
@@ -37,6 +47,10 @@ QString categoryCode(int n);
 QString productCode(int n);
 // The number of the large order (Options::largeOrderLines); no other generated order is of its day.
 QString largeOrderNumber();
+// The member-account documents of Options::receiptLines (each in its own table).
+QString receiptNumber();
+QString topUpNumber();
+QString redemptionNumber();
 
 // A fresh temporary home folder with the delivered database, opened as the
 // program's database; closed and removed again when destroyed.
