@@ -54,6 +54,37 @@ bool readMember(const QString &code, QString *name, double *balance, double *poi
 bool userHasRight(const QString &code)
 { return App::session().hasCurrentRight(code); }
 
+std::vector<DocumentStepButton> auditSteps()
+{
+    return {{QStringLiteral("audit"), QStringLiteral("审核通过"), QStringLiteral("BitBtn_sh"), true,
+             [](const QVariantMap &st) { return !isT(st.value(QStringLiteral("SH"))); }},
+            {QStringLiteral("cancelAudit"), QStringLiteral("取消审核"), QStringLiteral("BitBtn_fsh"), true,
+             [](const QVariantMap &st) { return isT(st.value(QStringLiteral("SH"))); }}};
+}
+
+Outcome runAudit(Document &doc, const QString &table, int sign,
+                 const std::function<Outcome(const QVariantMap &stored)> &book, const QString &success,
+                 const QString &failure)
+{
+    if (!doc.isLoaded())
+        return Outcome::failure(QString());
+    const Outcome o = doc.runStep([&](Document &d, const QVariantMap &stored) -> Outcome {
+        if (isT(stored.value(QStringLiteral("SH"))) != (sign < 0))
+            return Outcome::failure(changedElsewhere);
+        if (Outcome booked = book(stored); !booked)
+            return booked;
+        QSqlQuery flag = Db::execSql(QStringLiteral("UPDATE %1 SET SH = ? WHERE ID = ? AND COALESCE(SH, 'F') %2 'T'")
+                                         .arg(table, sign > 0 ? QStringLiteral("<>") : QStringLiteral("=")),
+                                     {sign > 0 ? QStringLiteral("T") : QStringLiteral("F"), d.number()});
+        if (flag.numRowsAffected() != 1)
+            return Outcome::failure(changedElsewhere);
+        return Outcome::success();
+    });
+    if (!o)
+        return o.message.isEmpty() ? Outcome::failure(failure, o.detail) : o;
+    return Outcome::success(success);
+}
+
 void keepStored(Document &doc, const QVariantMap &stored, const QStringList &freeFields)
 {
     for (auto it = stored.cbegin(); it != stored.cend(); ++it)

@@ -3,8 +3,11 @@
 
 #include <QString>
 #include <QVariantMap>
+#include <functional>
+#include <vector>
 
 class Document;
+struct DocumentStepButton;
 
 // What the three member-account documents share.
 namespace Accounts {
@@ -20,6 +23,16 @@ bool readMember(const QString &code, QString *name, double *balance, double *poi
 bool userHasRight(const QString &code);
 // A booked document keeps what was booked: every header field but `freeFields` goes back to its stored value.
 void keepStored(Document &doc, const QVariantMap &stored, const QStringList &freeFields);
+
+// The 审核通过 ("audit") and 取消审核 ("cancelAudit") buttons, enabled by the stored SH.
+std::vector<DocumentStepButton> auditSteps();
+// An audit (sign 1) or its cancel (−1) as one step of the document: refused
+// unless the stored SH allows it, then `book` moves what the document moves
+// and SH of `table` follows. A failure without a message of its own becomes
+// `failure`; success carries `success`.
+Outcome runAudit(Document &doc, const QString &table, int sign,
+                 const std::function<Outcome(const QVariantMap &stored)> &book, const QString &success,
+                 const QString &failure);
 
 extern const QString changedElsewhere; // "当前单据已被其他窗口修改，请重新打开！"
 extern const QString noCancelRight;    // "您没有权限取消审核，请联系管理员！"

@@ -78,10 +78,7 @@ DocumentSpec ReceiptDocument::makeSpec(ReceiptDocument *self)
     s.lines.acceptRemove = [self](const RecordSet &, int) { return self->isEditable(); };
     s.headerFields = {QStringLiteral("RQ"), QStringLiteral("KHBM"), QStringLiteral("KHMC"), QStringLiteral("JBR"),
                       QStringLiteral("ZDR"), QStringLiteral("SS"), QStringLiteral("CS"), QStringLiteral("BZ")};
-    s.steps = {{QStringLiteral("audit"), QStringLiteral("审核通过"), QStringLiteral("BitBtn_sh"), true,
-                [](const QVariantMap &st) { return !isT(st.value(QStringLiteral("SH"))); }},
-               {QStringLiteral("cancelAudit"), QStringLiteral("取消审核"), QStringLiteral("BitBtn_fsh"), true,
-                [](const QVariantMap &st) { return isT(st.value(QStringLiteral("SH"))); }}};
+    s.steps = auditSteps();
     s.newDefaults = [](Document &doc) {
         doc.setHeader(QStringLiteral("RQ"), Clock::today());
         doc.setHeader(QStringLiteral("SH"), QStringLiteral("F"));
@@ -251,47 +248,22 @@ Outcome ReceiptDocument::book(const QVariantMap &stored, int sign)
             return Outcome::failure(QStringLiteral("当前客户账务余额不足以支付！"));
         return Outcome::failure(unknownMember);
     }
-    QSqlQuery flag = Db::execSql(
-        QStringLiteral("UPDATE skd_zb SET SH = ? WHERE ID = ? AND COALESCE(SH, 'F') %1 'T'").arg(sign > 0 ? "<>" : "="),
-        {sign > 0 ? QStringLiteral("T") : QStringLiteral("F"), number()});
-    if (flag.numRowsAffected() != 1)
-        return Outcome::failure(changedElsewhere);
     return Outcome::success();
 }
 
 Outcome ReceiptDocument::audit()
 {
-    if (!isLoaded())
-        return Outcome::failure(QString());
-    if (!readMember(headerText(QStringLiteral("KHBM")), nullptr, nullptr, nullptr) &&
-        !headerText(QStringLiteral("KHBM")).isEmpty())
+    if (isLoaded() && !headerText(QStringLiteral("KHBM")).isEmpty() &&
+        !readMember(headerText(QStringLiteral("KHBM")), nullptr, nullptr, nullptr))
         return Outcome::failure(unknownMember);
-    const Outcome o = runStep([this](Document &, const QVariantMap &stored) -> Outcome {
-        if (isT(stored.value(QStringLiteral("SH"))))
-            return Outcome::failure(changedElsewhere);
-        return book(stored, 1);
-    });
-    if (!o) {
-        if (o.message.isEmpty())
-            return Outcome::failure(QStringLiteral("审核通过失败！"), o.detail);
-        return o;
-    }
-    return Outcome::success(QStringLiteral("审核通过成功！"));
+    return runAudit(*this, QStringLiteral("skd_zb"), 1, [this](const QVariantMap &st) { return book(st, 1); },
+                    QStringLiteral("审核通过成功！"), QStringLiteral("审核通过失败！"));
 }
 
 Outcome ReceiptDocument::cancelAudit()
 {
     if (!userHasRight(QStringLiteral("12")))
         return Outcome::failure(noCancelRight);
-    const Outcome o = runStep([this](Document &, const QVariantMap &stored) -> Outcome {
-        if (!isT(stored.value(QStringLiteral("SH"))))
-            return Outcome::failure(changedElsewhere);
-        return book(stored, -1);
-    });
-    if (!o) {
-        if (o.message.isEmpty())
-            return Outcome::failure(QStringLiteral("取消审核失败！"), o.detail);
-        return o;
-    }
-    return Outcome::success(QStringLiteral("取消审核成功！"));
+    return runAudit(*this, QStringLiteral("skd_zb"), -1, [this](const QVariantMap &st) { return book(st, -1); },
+                    QStringLiteral("取消审核成功！"), QStringLiteral("取消审核失败！"));
 }

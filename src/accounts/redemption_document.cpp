@@ -102,10 +102,7 @@ DocumentSpec RedemptionDocument::makeSpec(RedemptionDocument *self)
     };
     s.headerFields = {QStringLiteral("RQ"), QStringLiteral("KHBM"), QStringLiteral("KH"), QStringLiteral("JBR"),
                       QStringLiteral("BCJF"), QStringLiteral("BZ")};
-    s.steps = {{QStringLiteral("audit"), QStringLiteral("审核通过"), QStringLiteral("BitBtn_sh"), true,
-                [](const QVariantMap &st) { return !isT(st.value(QStringLiteral("SH"))); }},
-               {QStringLiteral("cancelAudit"), QStringLiteral("取消审核"), QStringLiteral("BitBtn_fsh"), true,
-                [](const QVariantMap &st) { return isT(st.value(QStringLiteral("SH"))); }}};
+    s.steps = auditSteps();
     s.newDefaults = [](Document &doc) {
         doc.setHeader(QStringLiteral("RQ"), Clock::today());
         doc.setHeader(QStringLiteral("SH"), QStringLiteral("F"));
@@ -238,11 +235,6 @@ Outcome book(const QString &number, const QVariantMap &stored, int sign)
             return Outcome::failure(QStringLiteral("可兑换积分不足以兑换本单商品！"));
         return Outcome::failure(unknownMember);
     }
-    QSqlQuery flag = Db::execSql(
-        QStringLiteral("UPDATE djf_zb SET SH = ? WHERE ID = ? AND COALESCE(SH, 'F') %1 'T'").arg(sign > 0 ? "<>" : "="),
-        {sign > 0 ? QStringLiteral("T") : QStringLiteral("F"), number});
-    if (flag.numRowsAffected() != 1)
-        return Outcome::failure(changedElsewhere);
     return Outcome::success();
 }
 
@@ -250,28 +242,16 @@ Outcome book(const QString &number, const QVariantMap &stored, int sign)
 
 Outcome RedemptionDocument::audit()
 {
-    if (!isLoaded())
-        return Outcome::failure(QString());
-    const Outcome o = runStep([this](Document &, const QVariantMap &stored) -> Outcome {
-        if (isT(stored.value(QStringLiteral("SH"))))
-            return Outcome::failure(changedElsewhere);
-        return book(number(), stored, 1);
-    });
-    if (!o)
-        return o.message.isEmpty() ? Outcome::failure(QStringLiteral("审核通过失败！"), o.detail) : o;
-    return Outcome::success(QStringLiteral("审核通过成功！"));
+    const QString n = number();
+    return runAudit(*this, QStringLiteral("djf_zb"), 1, [n](const QVariantMap &st) { return book(n, st, 1); },
+                    QStringLiteral("审核通过成功！"), QStringLiteral("审核通过失败！"));
 }
 
 Outcome RedemptionDocument::cancelAudit()
 {
     if (!userHasRight(QStringLiteral("12")))
         return Outcome::failure(noCancelRight);
-    const Outcome o = runStep([this](Document &, const QVariantMap &stored) -> Outcome {
-        if (!isT(stored.value(QStringLiteral("SH"))))
-            return Outcome::failure(changedElsewhere);
-        return book(number(), stored, -1);
-    });
-    if (!o)
-        return o.message.isEmpty() ? Outcome::failure(QStringLiteral("取消审核失败！"), o.detail) : o;
-    return Outcome::success(QStringLiteral("取消审核成功！"));
+    const QString n = number();
+    return runAudit(*this, QStringLiteral("djf_zb"), -1, [n](const QVariantMap &st) { return book(n, st, -1); },
+                    QStringLiteral("取消审核成功！"), QStringLiteral("取消审核失败！"));
 }

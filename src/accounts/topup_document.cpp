@@ -17,10 +17,7 @@ DocumentSpec TopUpDocument::makeSpec(TopUpDocument *self)
     s.headerTable = QStringLiteral("czd_zb");
     s.headerFields = {QStringLiteral("RQ"), QStringLiteral("KHBM"), QStringLiteral("KH"), QStringLiteral("JE"),
                       QStringLiteral("ZS"), QStringLiteral("ZJE"), QStringLiteral("ZSJF"), QStringLiteral("BZ")};
-    s.steps = {{QStringLiteral("audit"), QStringLiteral("审核通过"), QStringLiteral("BitBtn_sh"), true,
-                [](const QVariantMap &st) { return !isT(st.value(QStringLiteral("SH"))); }},
-               {QStringLiteral("cancelAudit"), QStringLiteral("取消审核"), QStringLiteral("BitBtn_fsh"), true,
-                [](const QVariantMap &st) { return isT(st.value(QStringLiteral("SH"))); }}};
+    s.steps = auditSteps();
     s.newDefaults = [](Document &doc) { doc.setHeader(QStringLiteral("RQ"), Clock::today()); };
     s.afterLoad = [self](Document &doc) {
         self->m_balance = 0;
@@ -78,7 +75,7 @@ Outcome TopUpDocument::setCustomer(const QString &code)
 namespace {
 
 // Credits (sign 1) or takes back (−1) the stored top-up on its member.
-Outcome book(const QString &number, const QVariantMap &stored, int sign)
+Outcome book(const QVariantMap &stored, int sign)
 {
     const QString customer = stored.value(QStringLiteral("KHBM")).toString();
     const double total = Money::roundMoney(stored.value(QStringLiteral("ZJE")).toDouble());
@@ -88,11 +85,6 @@ Outcome book(const QString &number, const QVariantMap &stored, int sign)
         return Outcome::failure(unknownMember);
     member.finish();
     MemberLevel::RecalcMemberLevel(customer, sign > 0, stored.value(QStringLiteral("ZSJF")).toDouble(), 0, 0);
-    QSqlQuery flag = Db::execSql(
-        QStringLiteral("UPDATE czd_zb SET SH = ? WHERE ID = ? AND COALESCE(SH, 'F') %1 'T'").arg(sign > 0 ? "<>" : "="),
-        {sign > 0 ? QStringLiteral("T") : QStringLiteral("F"), number});
-    if (flag.numRowsAffected() != 1)
-        return Outcome::failure(changedElsewhere);
     return Outcome::success();
 }
 
@@ -100,28 +92,13 @@ Outcome book(const QString &number, const QVariantMap &stored, int sign)
 
 Outcome TopUpDocument::audit()
 {
-    if (!isLoaded())
-        return Outcome::failure(QString());
-    const Outcome o = runStep([this](Document &, const QVariantMap &stored) -> Outcome {
-        if (isT(stored.value(QStringLiteral("SH"))))
-            return Outcome::failure(changedElsewhere);
-        return book(number(), stored, 1);
-    });
-    if (!o)
-        return o.message.isEmpty() ? Outcome::failure(QStringLiteral("审核失败！"), o.detail) : o;
-    return Outcome::success(QStringLiteral("审核成功！"));
+    return runAudit(*this, QStringLiteral("czd_zb"), 1, [](const QVariantMap &st) { return book(st, 1); },
+                    QStringLiteral("审核成功！"), QStringLiteral("审核失败！"));
 }
 
 Outcome TopUpDocument::cancelAudit()
 {
-    if (!isLoaded())
-        return Outcome::failure(QString());
-    const Outcome o = runStep([this](Document &, const QVariantMap &stored) -> Outcome {
-        if (!isT(stored.value(QStringLiteral("SH"))))
-            return Outcome::failure(changedElsewhere);
-        return book(number(), stored, -1);
-    });
-    if (!o)
-        return o.message.isEmpty() ? Outcome::failure(QStringLiteral("取消审核失败！"), o.detail) : o;
-    return Outcome::success(QStringLiteral("取消审核成功！"));
+    // A top-up's cancel needs no right, as its audit needs none.
+    return runAudit(*this, QStringLiteral("czd_zb"), -1, [](const QVariantMap &st) { return book(st, -1); },
+                    QStringLiteral("取消审核成功！"), QStringLiteral("取消审核失败！"));
 }

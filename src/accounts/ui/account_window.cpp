@@ -11,6 +11,7 @@
 #include "ui/pickers.h"
 
 #include <QComboBox>
+#include <QDateEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -29,6 +30,32 @@ AccountWindow::AccountWindow(const QString &caption, Document *document, const Q
         if (field == QLatin1String("KHBM"))
             showCustomerCode();
     });
+}
+
+QGridLayout *AccountWindow::startHeader()
+{
+    QWidget *area = headerArea();
+    auto *grid = new QGridLayout(area);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->addWidget(FormBoxes::label("单号：", area), 0, 0);
+    numberBox()->setParent(area);
+    numberBox()->setMaxLength(16);
+    grid->addWidget(numberBox(), 0, 1);
+    grid->addWidget(FormBoxes::label("日期：", area), 0, 2);
+    auto *rq = FormBoxes::dateBox("RQ", area);
+    grid->addWidget(rq, 0, 3);
+    bindField(QStringLiteral("RQ"), rq);
+    return grid;
+}
+
+void AccountWindow::addRemarks(QGridLayout *grid, int row)
+{
+    QWidget *area = headerArea();
+    grid->addWidget(FormBoxes::label("备注：", area), row, 0);
+    auto *bz = FormBoxes::lineBox("BZ", area);
+    bz->setMaxLength(100);
+    grid->addWidget(bz, row, 1, 1, 3);
+    bindField(QStringLiteral("BZ"), bz);
 }
 
 void AccountWindow::addCustomerRow(QGridLayout *grid, int row, const char *nameField)

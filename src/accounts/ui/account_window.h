@@ -30,6 +30,10 @@ public Q_SLOTS:
     void chooseCustomer();
 
 protected:
+    // The header grid with 单号 (at most 16 characters) and 日期 on its first row.
+    QGridLayout *startHeader();
+    // 备注 (at most 100 characters) at `row`.
+    void addRemarks(QGridLayout *grid, int row);
     // Lays out 客户 (code, "...", the name box bound to nameField) at row `row` of the header grid.
     void addCustomerRow(QGridLayout *grid, int row, const char *nameField);
     // A drop-down of the employees bound to JBR ("请在“基础资料-员工资料”中输入至少一个有姓名的员工" when none).

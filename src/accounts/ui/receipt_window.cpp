@@ -14,16 +14,7 @@ Tskd::Tskd(QWidget *parent) : AccountWindow(QStringLiteral("收款单"), new Rec
     setObjectName(QStringLiteral("Tskd"));
     m_receipt = static_cast<ReceiptDocument *>(&document());
     QWidget *area = headerArea();
-    auto *grid = new QGridLayout(area);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->addWidget(FormBoxes::label("单号：", area), 0, 0);
-    numberBox()->setParent(area);
-    numberBox()->setMaxLength(16);
-    grid->addWidget(numberBox(), 0, 1);
-    grid->addWidget(FormBoxes::label("日期：", area), 0, 2);
-    auto *rq = FormBoxes::dateBox("RQ", area);
-    grid->addWidget(rq, 0, 3);
-    bindField(QStringLiteral("RQ"), rq);
+    QGridLayout *grid = startHeader();
     grid->addWidget(FormBoxes::label("制单人：", area), 0, 4);
     auto *zdr = FormBoxes::lineBox("ZDR", area, true);
     grid->addWidget(zdr, 0, 5);
@@ -47,11 +38,7 @@ Tskd::Tskd(QWidget *parent) : AccountWindow(QStringLiteral("收款单"), new Rec
     auto *cs = FormBoxes::lineBox("CS", area, true);
     grid->addWidget(cs, 3, 5);
     bindField(QStringLiteral("CS"), cs);
-    grid->addWidget(FormBoxes::label("备注：", area), 3, 0);
-    auto *bz = FormBoxes::lineBox("BZ", area);
-    bz->setMaxLength(100);
-    grid->addWidget(bz, 3, 1, 1, 3);
-    bindField(QStringLiteral("BZ"), bz);
+    addRemarks(grid, 3);
 }
 
 ReceiptDocument &Tskd::receipt() const { return *m_receipt; }

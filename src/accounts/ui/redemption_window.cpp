@@ -13,16 +13,7 @@ TDXJFD::TDXJFD(QWidget *parent)
     setObjectName(QStringLiteral("TDXJFD"));
     m_redemption = static_cast<RedemptionDocument *>(&document());
     QWidget *area = headerArea();
-    auto *grid = new QGridLayout(area);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->addWidget(FormBoxes::label("单号：", area), 0, 0);
-    numberBox()->setParent(area);
-    numberBox()->setMaxLength(16);
-    grid->addWidget(numberBox(), 0, 1);
-    grid->addWidget(FormBoxes::label("日期：", area), 0, 2);
-    auto *rq = FormBoxes::dateBox("RQ", area);
-    grid->addWidget(rq, 0, 3);
-    bindField(QStringLiteral("RQ"), rq);
+    QGridLayout *grid = startHeader();
     addCustomerRow(grid, 1, "KH");
     addHandlerBox(grid, 1, 4);
     grid->addWidget(FormBoxes::label("可兑换积分：", area), 2, 0);
@@ -32,11 +23,7 @@ TDXJFD::TDXJFD(QWidget *parent)
     auto *bcjf = FormBoxes::lineBox("BCJF", area, true);
     grid->addWidget(bcjf, 2, 3);
     bindField(QStringLiteral("BCJF"), bcjf);
-    grid->addWidget(FormBoxes::label("备注：", area), 3, 0);
-    auto *bz = FormBoxes::lineBox("BZ", area);
-    bz->setMaxLength(100);
-    grid->addWidget(bz, 3, 1, 1, 3);
-    bindField(QStringLiteral("BZ"), bz);
+    addRemarks(grid, 3);
 }
 
 RedemptionDocument &TDXJFD::redemption() const { return *m_redemption; }

@@ -16,16 +16,7 @@ TCZD::TCZD(QWidget *parent) : AccountWindow(QStringLiteral("客户充值单"), n
     m_topUp = static_cast<TopUpDocument *>(&document());
     setLooseCustomerSearch(true);
     QWidget *area = headerArea();
-    auto *grid = new QGridLayout(area);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->addWidget(FormBoxes::label("单号：", area), 0, 0);
-    numberBox()->setParent(area);
-    numberBox()->setMaxLength(16);
-    grid->addWidget(numberBox(), 0, 1);
-    grid->addWidget(FormBoxes::label("日期：", area), 0, 2);
-    auto *rq = FormBoxes::dateBox("RQ", area);
-    grid->addWidget(rq, 0, 3);
-    bindField(QStringLiteral("RQ"), rq);
+    QGridLayout *grid = startHeader();
     addCustomerRow(grid, 1, "KH");
 
     grid->addWidget(FormBoxes::label("余额：", area), 2, 0);
@@ -57,11 +48,7 @@ TCZD::TCZD(QWidget *parent) : AccountWindow(QStringLiteral("客户充值单"), n
         grid->addWidget(box, a.row, a.column + 1);
         bindField(QString::fromLatin1(a.field), box);
     }
-    grid->addWidget(FormBoxes::label("备注：", area), 5, 0);
-    auto *bz = FormBoxes::lineBox("BZ", area);
-    bz->setMaxLength(100);
-    grid->addWidget(bz, 5, 1, 1, 3);
-    bindField(QStringLiteral("BZ"), bz);
+    addRemarks(grid, 5);
 
     // A top-up's save says nothing; the audit says what happened.
     if (QPushButton *save = toolButton("saveButton")) {
