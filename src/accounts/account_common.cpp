@@ -62,6 +62,22 @@ std::vector<DocumentStepButton> auditSteps()
              [](const QVariantMap &st) { return isT(st.value(QStringLiteral("SH"))); }}};
 }
 
+void auditedRules(DocumentSpec &spec, const QStringList &freeFields, const QString &deleteRefusal)
+{
+    spec.steps = auditSteps();
+    spec.checkStored = [freeFields](Document &doc, const QVariantMap &stored) -> Outcome {
+        if (isT(stored.value(QStringLiteral("SH"))))
+            keepStored(doc, stored, freeFields);
+        return Outcome::success();
+    };
+    spec.canDelete = [deleteRefusal](const Document &, const QVariantMap &stored) -> Outcome {
+        if (isT(stored.value(QStringLiteral("SH"))))
+            return Outcome::failure(deleteRefusal);
+        return Outcome::success();
+    };
+    spec.editableWhen = [](const QVariantMap &stored) { return !isT(stored.value(QStringLiteral("SH"))); };
+}
+
 Outcome runAudit(Document &doc, const QString &table, int sign,
                  const std::function<Outcome(const QVariantMap &stored)> &book, const QString &success,
                  const QString &failure)

@@ -8,6 +8,7 @@
 
 class Document;
 struct DocumentStepButton;
+struct DocumentSpec;
 
 // What the three member-account documents share.
 namespace Accounts {
@@ -26,6 +27,10 @@ void keepStored(Document &doc, const QVariantMap &stored, const QStringList &fre
 
 // The 审核通过 ("audit") and 取消审核 ("cancelAudit") buttons, enabled by the stored SH.
 std::vector<DocumentStepButton> auditSteps();
+// What an audited document keeps: the two audit buttons; customer, lines
+// and amounts frozen (a save writes only `freeFields`); a delete refused
+// with `deleteRefusal`.
+void auditedRules(DocumentSpec &spec, const QStringList &freeFields, const QString &deleteRefusal);
 // An audit (sign 1) or its cancel (−1) as one step of the document: refused
 // unless the stored SH allows it, then `book` moves what the document moves
 // and SH of `table` follows. A failure without a message of its own becomes

@@ -78,7 +78,6 @@ DocumentSpec ReceiptDocument::makeSpec(ReceiptDocument *self)
     s.lines.acceptRemove = [self](const RecordSet &, int) { return self->isEditable(); };
     s.headerFields = {QStringLiteral("RQ"), QStringLiteral("KHBM"), QStringLiteral("KHMC"), QStringLiteral("JBR"),
                       QStringLiteral("ZDR"), QStringLiteral("SS"), QStringLiteral("CS"), QStringLiteral("BZ")};
-    s.steps = auditSteps();
     s.newDefaults = [](Document &doc) {
         doc.setHeader(QStringLiteral("RQ"), Clock::today());
         doc.setHeader(QStringLiteral("SH"), QStringLiteral("F"));
@@ -101,17 +100,7 @@ DocumentSpec ReceiptDocument::makeSpec(ReceiptDocument *self)
             self->recalcTotals();
         return Outcome::success();
     };
-    s.checkStored = [](Document &doc, const QVariantMap &stored) -> Outcome {
-        if (isT(stored.value(QStringLiteral("SH"))))
-            keepStored(doc, stored, {QStringLiteral("JBR"), QStringLiteral("BZ")});
-        return Outcome::success();
-    };
-    s.canDelete = [](const Document &, const QVariantMap &stored) -> Outcome {
-        if (isT(stored.value(QStringLiteral("SH"))))
-            return Outcome::failure(QStringLiteral("当前单据已“收款确认”不能删除！"));
-        return Outcome::success();
-    };
-    s.editableWhen = [](const QVariantMap &stored) { return !isT(stored.value(QStringLiteral("SH"))); };
+    auditedRules(s, {QStringLiteral("JBR"), QStringLiteral("BZ")}, QStringLiteral("当前单据已“收款确认”不能删除！"));
     return s;
 }
 

@@ -102,7 +102,6 @@ DocumentSpec RedemptionDocument::makeSpec(RedemptionDocument *self)
     };
     s.headerFields = {QStringLiteral("RQ"), QStringLiteral("KHBM"), QStringLiteral("KH"), QStringLiteral("JBR"),
                       QStringLiteral("BCJF"), QStringLiteral("BZ")};
-    s.steps = auditSteps();
     s.newDefaults = [](Document &doc) {
         doc.setHeader(QStringLiteral("RQ"), Clock::today());
         doc.setHeader(QStringLiteral("SH"), QStringLiteral("F"));
@@ -124,17 +123,7 @@ DocumentSpec RedemptionDocument::makeSpec(RedemptionDocument *self)
             self->recalcTotals();
         return Outcome::success();
     };
-    s.checkStored = [](Document &doc, const QVariantMap &stored) -> Outcome {
-        if (isT(stored.value(QStringLiteral("SH"))))
-            keepStored(doc, stored, {QStringLiteral("JBR"), QStringLiteral("BZ")});
-        return Outcome::success();
-    };
-    s.canDelete = [](const Document &, const QVariantMap &stored) -> Outcome {
-        if (isT(stored.value(QStringLiteral("SH"))))
-            return Outcome::failure(auditedNoDelete);
-        return Outcome::success();
-    };
-    s.editableWhen = [](const QVariantMap &stored) { return !isT(stored.value(QStringLiteral("SH"))); };
+    auditedRules(s, {QStringLiteral("JBR"), QStringLiteral("BZ")}, auditedNoDelete);
     return s;
 }
 

@@ -17,7 +17,6 @@ DocumentSpec TopUpDocument::makeSpec(TopUpDocument *self)
     s.headerTable = QStringLiteral("czd_zb");
     s.headerFields = {QStringLiteral("RQ"), QStringLiteral("KHBM"), QStringLiteral("KH"), QStringLiteral("JE"),
                       QStringLiteral("ZS"), QStringLiteral("ZJE"), QStringLiteral("ZSJF"), QStringLiteral("BZ")};
-    s.steps = auditSteps();
     s.newDefaults = [](Document &doc) { doc.setHeader(QStringLiteral("RQ"), Clock::today()); };
     s.afterLoad = [self](Document &doc) {
         self->m_balance = 0;
@@ -37,17 +36,7 @@ DocumentSpec TopUpDocument::makeSpec(TopUpDocument *self)
             self->recalcTotal();
         return Outcome::success();
     };
-    s.checkStored = [](Document &doc, const QVariantMap &stored) -> Outcome {
-        if (isT(stored.value(QStringLiteral("SH"))))
-            keepStored(doc, stored, {QStringLiteral("BZ")});
-        return Outcome::success();
-    };
-    s.canDelete = [](const Document &, const QVariantMap &stored) -> Outcome {
-        if (isT(stored.value(QStringLiteral("SH"))))
-            return Outcome::failure(auditedNoDelete);
-        return Outcome::success();
-    };
-    s.editableWhen = [](const QVariantMap &stored) { return !isT(stored.value(QStringLiteral("SH"))); };
+    auditedRules(s, {QStringLiteral("BZ")}, auditedNoDelete);
     return s;
 }
 
