@@ -7,21 +7,11 @@
 #include "core/text/money.h"
 #include "core/text/text_utils.h"
 
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QHash>
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <poll.h>
-#include <unistd.h>
 
 namespace {
-
-// A receipt is a few hundred bytes; a printer that has not taken them by then
-// is off or out of paper, and the counter must not hang on it.
-constexpr int writeTimeoutMs = 10000;
 
 const QByteArray lineEnd("\r\n");
 
@@ -199,35 +189,6 @@ Outcome appendSection(const Layout &layout, const char *section, QChar letter, c
     return Outcome::success();
 }
 
-QString systemError(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
-
-int writeAll(int fd, const QByteArray &bytes)
-{
-    QDeadlineTimer deadline(writeTimeoutMs);
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n > 0) {
-            done += n;
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
-            return errno;
-        pollfd p{fd, POLLOUT, 0};
-        const int wait = int(deadline.remainingTime());
-        if (wait <= 0)
-            return ETIMEDOUT;
-        const int r = ::poll(&p, 1, wait);
-        if (r == 0)
-            return ETIMEDOUT;
-        if (r < 0 && errno != EINTR)
-            return errno;
-    }
-    return 0;
-}
-
 } // namespace
 
 QString FixedReceipt::layoutPath() { return App::home().printFormatDir() + QStringLiteral("/xpjhl.piv"); }
@@ -271,18 +232,10 @@ Outcome FixedReceipt::print(const QString &layoutPath, const ReceiptContext &con
         return composed;
 
     const QString device = Devices::portDeviceFile(port);
-    const QByteArray path = QFile::encodeName(device);
-    // Non-blocking so that a printer that is off cannot hang the counter;
-    // created when missing, so that a port mapped to a plain file works too.
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        const int err = errno;
-        return Outcome::failure(QStringLiteral("无法打开小票打印机端口%1（%2）").arg(port, device), systemError(err));
-    }
-    int err = writeAll(fd, receipt);
-    if (::close(fd) != 0 && !err && errno != EINTR)
-        err = errno;
-    if (err)
-        return Outcome::failure(QStringLiteral("小票打印机端口%1（%2）写入失败").arg(port, device), systemError(err));
+    const Devices::PortWriteError e = Devices::writeToPort(port, receipt);
+    if (e.opening)
+        return Outcome::failure(QStringLiteral("无法打开小票打印机端口%1（%2）").arg(port, device), e.reason);
+    if (!e.ok())
+        return Outcome::failure(QStringLiteral("小票打印机端口%1（%2）写入失败").arg(port, device), e.reason);
     return Outcome::success();
 }

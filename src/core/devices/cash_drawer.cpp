@@ -82,23 +82,14 @@ speed_t baudRate(const QString &text)
 DrawerResult sendToParallelPort(const QString &port, const QByteArray &bytes)
 {
     DrawerResult result;
+    const Devices::PortWriteError e = Devices::writeToPort(port, bytes);
     const QString device = Devices::portDeviceFile(port);
-    const QByteArray path = QFile::encodeName(device);
-    // Non-blocking so that a printer that is off or out of paper cannot hang the counter.
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        result.error = QStringLiteral("无法打开钱箱端口%1（%2）：%3").arg(port, device, systemError(errno));
-        return result;
-    }
-    int err = writeAll(fd, bytes);
-    if (!err && ::fsync(fd) != 0 && errno != EINVAL && errno != EROFS)
-        err = errno; // devices that cannot be synced have nothing left to flush
-    if (::close(fd) != 0 && !err && errno != EINTR)
-        err = errno;
-    if (err)
-        result.error = QStringLiteral("钱箱端口%1（%2）写入失败：%3").arg(port, device, systemError(err));
-    else
+    if (e.ok())
         result.sent = true;
+    else if (e.opening)
+        result.error = QStringLiteral("无法打开钱箱端口%1（%2）：%3").arg(port, device, e.reason);
+    else
+        result.error = QStringLiteral("钱箱端口%1（%2）写入失败：%3").arg(port, device, e.reason);
     return result;
 }
 
@@ -235,6 +226,23 @@ QString Devices::portDeviceFile(const QString &port)
                                                             : QStringLiteral("/dev/ttyS%1").arg(index);
     }
     return App::settings().value(QStringLiteral("port"), name, fallback);
+}
+
+Devices::PortWriteError Devices::writeToPort(const QString &port, const QByteArray &bytes)
+{
+    const QByteArray path = QFile::encodeName(portDeviceFile(port));
+    // Non-blocking so that a printer that is off or out of paper cannot hang the counter.
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return {true, systemError(errno)};
+    int err = writeAll(fd, bytes);
+    if (!err && ::fsync(fd) != 0 && errno != EINVAL && errno != EROFS)
+        err = errno; // devices that cannot be synced have nothing left to flush
+    if (::close(fd) != 0 && !err && errno != EINTR)
+        err = errno;
+    if (err)
+        return {false, systemError(err)};
+    return {};
 }
 
 DrawerResult Devices::OpenCashDrawer(const DrawerSettings &settings)

@@ -34,5 +34,17 @@ QByteArray drawerBytes(const DrawerSettings &settings);
 // read from Default.ini section [port] under the port name.
 QString portDeviceFile(const QString &port);
 
+// Writes bytes to the device file of a printer port ("LPT1", or a plain file
+// mapped to it), created when missing, without blocking on a printer that is
+// off and within a time limit. Empty on success, else the stage that failed
+// with the system's reason.
+struct PortWriteError
+{
+    bool opening = false; // the port did not open (else writing failed)
+    QString reason;
+    bool ok() const { return reason.isEmpty(); }
+};
+PortWriteError writeToPort(const QString &port, const QByteArray &bytes);
+
 DrawerResult OpenCashDrawer(const DrawerSettings &settings);
 } // namespace Devices
