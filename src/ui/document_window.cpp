@@ -525,10 +525,8 @@ void DocumentWindow::deleteDocument()
 
 void DocumentWindow::applyNumberRight()
 {
-    // The user's own row is read afresh, so a right granted meanwhile applies.
-    Session &s = App::session();
-    s.refreshUserRow();
-    m_number->setReadOnly(!s.hasRight(QStringLiteral("17")));
+    // Read from the user's row now, so a right granted meanwhile applies.
+    m_number->setReadOnly(!App::session().hasCurrentRight(QStringLiteral("17")));
 }
 
 void DocumentWindow::showEvent(QShowEvent *event)

@@ -102,6 +102,8 @@ Txsd::Txsd(QWidget *parent) : DocumentWindow(QStringLiteral("婚礼订单"), new
     EnterMovesFocus *enter = EnterMovesFocus::install(this);
     // Enter in the quick entry runs it instead of moving on.
     enter->setNext(m_quick, findChild<QPushButton *>(QStringLiteral("BitBtn1")));
+    // Enter in the number box loads the number there and stays.
+    numberBox()->removeEventFilter(enter);
     showCustomer();
     showTotals();
 }
@@ -692,7 +694,7 @@ void Txsd::runStep(const QString &name)
     }
 }
 
-void Txsd::decorationDone(const QString &printMode)
+void Txsd::decorationDone(QString printMode)
 {
     if (m_amount->text().trimmed().isEmpty() && xsdFlag("SKTS")) {
         prompt().info(QStringLiteral("请先填写收款金额！"), hint);

@@ -70,7 +70,7 @@ private:
     void showCustomer();
     void showTotals();
     void runStep(const QString &name);
-    void decorationDone(const QString &printMode);
+    void decorationDone(QString printMode);
     bool stepBooked(const Outcome &outcome, const QString &caption = QStringLiteral("提示"));
     double takeAmount();
     void drawerAfterStep();

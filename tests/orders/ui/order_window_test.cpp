@@ -1,0 +1,326 @@
+// Txsd, the wedding order window, driven as the counter staff drive it.
+#include "orders/order_fixture.h"
+
+#include "core/clock.h"
+#include "core/home.h"
+#include "core/session.h"
+#include "core/settings.h"
+#include "masterdata/ui/product_short_list.h"
+#include "orders/ui/order_window.h"
+#include "system/ui/print_sequences.h"
+#include "ui/grid_footer.h"
+#include "ui/grid_view.h"
+#include "ui/pickers.h"
+#include "ui/row_model.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+QString u(const char *text) { return QString::fromUtf8(text); }
+
+class OrderWindowTest : public OrderFixture
+{
+protected:
+    void SetUp() override
+    {
+        OrderFixture::SetUp();
+        Clock::setFixed(QDateTime(QDate(2026, 12, 9), QTime(10, 0)));
+        output = std::make_unique<RecordingPrintOutput>();
+        installPrintOutput(output.get());
+        // The customer picker answers for the user: the member it is told to pick.
+        Pickers::add(QStringLiteral("customer"), [this](QWidget *, const QString &typed) -> std::optional<QVariantMap> {
+            pickerTexts << typed;
+            if (pickerAnswer.isEmpty())
+                return std::nullopt;
+            return QVariantMap{{QStringLiteral("BM"), pickerAnswer}};
+        });
+        window = new Txsd;
+        window->show();
+    }
+    void TearDown() override
+    {
+        delete window.data();
+        if (Txspx::instance())
+            Txspx::instance()->close();
+        Pickers::remove(QStringLiteral("customer"));
+        installPrintOutput(nullptr);
+        output.reset();
+        OrderFixture::TearDown();
+    }
+
+    template <typename T = QLineEdit>
+    T *box(const char *name) const
+    {
+        T *w = window->findChild<T *>(QString::fromLatin1(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    QPushButton *button(const char *name) const { return box<QPushButton>(name); }
+    OrderDocument &doc() const { return window->order(); }
+
+    void typeCustomer(const QString &text)
+    {
+        QLineEdit *code = box("KHBM");
+        code->setFocus();
+        code->selectAll();
+        QTest::keyClicks(code, text);
+        emit code->editingFinished(); // the box is left
+    }
+    void quickEntry(const QString &text)
+    {
+        QLineEdit *quick = box("TXMXZ");
+        quick->setFocus();
+        QTest::keyClicks(quick, text);
+        QTest::keyClick(quick, Qt::Key_Return);
+    }
+    // 新增, customer K1, one wedding dress, saved.
+    QString savedOrder()
+    {
+        button("addButton")->click();
+        typeCustomer(QStringLiteral("K1"));
+        quickEntry(QStringLiteral("HS"));
+        EXPECT_TRUE(window->save());
+        prompt->clear();
+        return doc().number();
+    }
+    void setFlag(const char *key, bool on) { ASSERT_TRUE(App::settings().setValue("xsd", key, on ? "T" : "F")); }
+    QByteArray drawerBytes() const
+    {
+        QFile f(homePath(QStringLiteral("drawer.bin")));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    QPointer<Txsd> window;
+    std::unique_ptr<RecordingPrintOutput> output;
+    QStringList pickerTexts;
+    QString pickerAnswer;
+};
+
+TEST_F(OrderWindowTest, NewCustomerQuickEntrySaveAndReload)
+{
+    button("addButton")->click();
+    const QString number = doc().number();
+    EXPECT_EQ(box("Edit_id")->text(), number);
+    EXPECT_EQ(box<QComboBox>("TXXZ")->currentText(), u("套系选择"));
+
+    // None: said so, code and name emptied.
+    typeCustomer(QStringLiteral("zzz"));
+    EXPECT_EQ(prompt->texts_shown(), QStringList{u("您所输入的编码不存在！")});
+    EXPECT_TRUE(box("KHBM")->text().isEmpty());
+    EXPECT_TRUE(box("KHMC")->text().isEmpty());
+
+    // Several (both telephones hold "0000"): the picker opens on the text.
+    pickerAnswer = QStringLiteral("K2");
+    typeCustomer(QStringLiteral("0000"));
+    EXPECT_EQ(pickerTexts, QStringList{QStringLiteral("0000")});
+    EXPECT_EQ(box("KHMC")->text(), u("李四"));
+
+    // One: taken at once, with the account shown; the name is the member's own.
+    typeCustomer(QStringLiteral("1380000"));
+    EXPECT_EQ(pickerTexts.size(), 1);
+    EXPECT_EQ(box("KHBM")->text(), QStringLiteral("K1"));
+    EXPECT_EQ(box("KHMC")->text(), u("张三"));
+    EXPECT_FALSE(box("KHMC")->isEnabled());
+    EXPECT_EQ(box("E_zhye")->text(), QStringLiteral("300.00"));
+
+    // K1 has no price tier of its own: the level K2 chose stays (售价二).
+    EXPECT_EQ(box<QComboBox>("ComboBox1")->currentText(), QStringLiteral("2"));
+
+    // The quick entry places one match per line; K1's 0.9 applies where the product takes it.
+    prompt->clear();
+    quickEntry(QStringLiteral("HS"));
+    quickEntry(QStringLiteral("HC"));
+    EXPECT_TRUE(box("TXMXZ")->text().isEmpty());
+    quickEntry(QStringLiteral("QQQ"));
+    EXPECT_EQ(prompt->texts_shown(), QStringList{u("您输入的商品不存在！")});
+    EXPECT_EQ(box("TXMXZ")->text(), QStringLiteral("QQQ")); // kept for correcting
+    box("TXMXZ")->clear();
+    ASSERT_EQ(doc().lineCount(), 2);
+    const RecordSet *lines = doc().lines();
+    EXPECT_DOUBLE_EQ(lines->value(0, lines->fieldIndex("JE")).toDouble(), 72);  // 80 × 0.9
+    EXPECT_DOUBLE_EQ(lines->value(1, lines->fieldIndex("JE")).toDouble(), 450); // no discount on this one
+    EXPECT_EQ(box("ZJE")->text(), QStringLiteral("522.00"));
+    GridFooter *footer = window->lineFooter();
+    EXPECT_TRUE(footer->text(window->lineModel()->columnOf("JE")).contains(QStringLiteral("522.00")));
+    EXPECT_EQ(footer->text(window->lineModel()->columnOf("SPBM")), u("合 计：2"));
+
+    // Several products: the short list, and its pick lands on a line of its own.
+    quickEntry(QStringLiteral("H"));
+    Txspx *list = Txspx::instance();
+    ASSERT_TRUE(list && list->isVisible());
+    list->view()->setCurrentIndex(list->view()->model()->index(0, 0));
+    list->pickCurrent();
+    EXPECT_EQ(doc().lineCount(), 3);
+    doc().lines()->removeRow(2);
+
+    prompt->clear();
+    ASSERT_TRUE(window->save());
+    EXPECT_EQ(prompt->texts_shown(), QStringList{u("保存成功！")});
+    EXPECT_DOUBLE_EQ(stored("xsd_zb", "ZJE", number, "ID").toDouble(), 522);
+
+    // Elsewhere, then back by the typed number and Enter.
+    button("addButton")->click();
+    EXPECT_NE(doc().number(), number);
+    QLineEdit *id = box("Edit_id");
+    id->setFocus();
+    id->selectAll();
+    QTest::keyClicks(id, number);
+    QTest::keyClick(id, Qt::Key_Return);
+    EXPECT_EQ(doc().number(), number);
+    EXPECT_EQ(doc().lineCount(), 2);
+    EXPECT_EQ(box("KHMC")->text(), u("张三"));
+    EXPECT_EQ(box("ZJE")->text(), QStringLiteral("522.00"));
+    EXPECT_EQ(box("E_zhye")->text(), QStringLiteral("300.00"));
+    EXPECT_TRUE(footer->text(window->lineModel()->columnOf("JE")).contains(QStringLiteral("522.00")));
+    EXPECT_FALSE(doc().isUnsaved());
+}
+
+TEST_F(OrderWindowTest, UnsavedEditsAreAskedForBeforeLoadingAndClosing)
+{
+    const QString first = savedOrder();
+    const QString second = savedOrder();
+    QLineEdit *remark = box("BZ");
+    remark->setFocus();
+    QTest::keyClicks(remark, QStringLiteral("note"));
+
+    prompt->answer(Prompt::Answer::No);
+    window->openNumber(first);
+    EXPECT_EQ(prompt->texts_shown(), QStringList{u("当前还没有保存，是否放弃修改？")});
+    EXPECT_EQ(doc().number(), second);
+    EXPECT_EQ(box("Edit_id")->text(), second);
+    EXPECT_EQ(remark->text(), QStringLiteral("note"));
+
+    prompt->clear();
+    prompt->answer(Prompt::Answer::No);
+    window->close();
+    EXPECT_EQ(prompt->texts_shown(), QStringList{u("当前还没有保存，是否关闭当前窗口？")});
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(OrderWindowTest, DecorationPrintsByItsKeyAndOnlyWhenBooked)
+{
+    ASSERT_TRUE(App::settings().setValue("xsd", "tcqx1", "LPT1"));
+    ASSERT_TRUE(App::settings().setValue("port", "LPT1", homePath(QStringLiteral("drawer.bin"))));
+    setFlag("tcqx", true);
+    setFlag("yl", true);
+    struct Case
+    {
+        const char *how;
+        bool skdy;
+        bool printed;
+    };
+    const Case cases[] = {
+        {"F5", false, true},
+        {"F6", true, false},
+        {"button", true, true},
+        {"button", false, false},
+        {"/", true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.how) + (c.skdy ? " skdy" : ""));
+        setFlag("skdy", c.skdy);
+        const QString number = savedOrder();
+        output->entries.clear();
+        QFile::remove(homePath(QStringLiteral("drawer.bin")));
+        QLineEdit *amount = box("Edit1");
+        amount->setText(QStringLiteral("50"));
+        const QString how = QString::fromLatin1(c.how);
+        if (how == QLatin1String("F5"))
+            QTest::keyClick(box("BZ"), Qt::Key_F5);
+        else if (how == QLatin1String("F6"))
+            QTest::keyClick(box("BZ"), Qt::Key_F6);
+        else if (how == QLatin1String("/"))
+            QTest::keyClick(box("BZ"), '/');
+        else
+            button("BitBtn_sh")->click();
+        EXPECT_EQ(stored("xsd_zb", "SH", number, "ID").toString(), QStringLiteral("T"));
+        EXPECT_DOUBLE_EQ(stored("xsd_zb", "SS", number, "ID").toDouble(), 50);
+        EXPECT_TRUE(prompt->saw(u("审核通过成功！")));
+        EXPECT_EQ(prompt->shown.front().caption, u("提示："));
+        EXPECT_EQ(output->entries.size(), c.printed ? 1u : 0u);
+        EXPECT_EQ(prompt->saw(u("打印成功")), c.printed);
+        EXPECT_FALSE(drawerBytes().isEmpty());
+        EXPECT_TRUE(amount->text().isEmpty());
+        EXPECT_FALSE(button("BitBtn_sh")->isEnabled());
+        EXPECT_TRUE(button("BitBtn_fsh")->isEnabled());
+        // "/" typed into a box never reaches it.
+        EXPECT_FALSE(box("BZ")->text().contains(QLatin1Char('/')));
+    }
+}
+
+TEST_F(OrderWindowTest, AFailedDecorationPrintsNothingOpensNothingAndKeepsTheAmount)
+{
+    ASSERT_TRUE(App::settings().setValue("xsd", "tcqx1", "LPT1"));
+    ASSERT_TRUE(App::settings().setValue("port", "LPT1", homePath(QStringLiteral("drawer.bin"))));
+    for (const char *key : {"tcqx", "skdy", "zdkd", "NOFKC"})
+        setFlag(key, true);
+    const QString number = savedOrder();
+    Db::execSql("UPDATE bm_sp SET KCSL = 0 WHERE BM = 'P1'");
+    const QString before = snapshot();
+
+    box("Edit1")->setText(QStringLiteral("50"));
+    QTest::keyClick(box("BZ"), Qt::Key_F5);
+    ASSERT_EQ(prompt->shown.size(), 1u);
+    EXPECT_TRUE(prompt->last().startsWith(u("审核通过失败！")));
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_TRUE(output->entries.empty());
+    EXPECT_TRUE(drawerBytes().isEmpty());
+    EXPECT_EQ(doc().number(), number); // no new order started
+    EXPECT_EQ(box("Edit1")->text(), QStringLiteral("50"));
+
+    // F5 chose the print of that attempt only: with stock back and skdy off, the button prints nothing.
+    Db::execSql("UPDATE bm_sp SET KCSL = 10 WHERE BM = 'P1'");
+    setFlag("skdy", false);
+    setFlag("zdkd", false);
+    button("BitBtn_sh")->click();
+    EXPECT_EQ(stored("xsd_zb", "SH", number, "ID").toString(), QStringLiteral("T"));
+    EXPECT_TRUE(output->entries.empty());
+    EXPECT_FALSE(drawerBytes().isEmpty());
+}
+
+TEST_F(OrderWindowTest, RightsOfTheUserShapeTheWindow)
+{
+    struct Case
+    {
+        const char *rights;
+        bool numberTyped, mayPrint, seesCost, typesPrices;
+    };
+    const Case cases[] = {
+        {"", false, false, false, false},
+        {"10141617", true, true, true, true},
+        {"16", false, true, false, false},
+    };
+    addEmployee(QStringLiteral("005"), u("小李"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.rights);
+        Db::execSql("UPDATE bm_yg SET qxqt = ? WHERE BM = '005'", {QString::fromLatin1(c.rights)});
+        loginAs(QStringLiteral("005"));
+        Txsd w;
+        w.show();
+        EXPECT_EQ(!w.numberBox()->isReadOnly(), c.numberTyped);
+        EXPECT_EQ(w.findChild<QPushButton *>("printButton")->isEnabled(), c.mayPrint);
+        EXPECT_EQ(w.findChild<QPushButton *>("receiptButton")->isEnabled(), c.mayPrint);
+        RowModel *m = w.lineModel();
+        EXPECT_EQ(!w.lineView()->isColumnHidden(m->columnOf("JJ")), c.seesCost);
+        EXPECT_EQ(!w.lineView()->isColumnHidden(m->columnOf("ML")), c.seesCost);
+        w.newDocument();
+        w.order().placeProduct(QStringLiteral("P1"), -1);
+        const QModelIndex price = w.lineView()->model()->index(0, m->columnOf("ZQDJ"));
+        EXPECT_EQ(bool(price.flags() & Qt::ItemIsEditable), c.typesPrices);
+        // A payment method and a key need no right: F8 is the administrator's alone.
+        prompt->clear();
+        QTest::keyClick(w.numberBox(), Qt::Key_F8);
+        EXPECT_EQ(prompt->texts_shown(), QStringList{u("本功能仅管理员可用！")});
+        prompt->answer(Prompt::Answer::Yes);
+        w.close();
+    }
+}
+
+} // namespace
