@@ -540,6 +540,49 @@ QString productCode(int n)
     return categoryCode(n % kCategories) + QStringLiteral("%1").arg(n / kCategories + 1, 4, 10, QLatin1Char('0'));
 }
 
+namespace {
+
+// What the reminders read, drawn after everything else from a generator of
+// their own, so that the rows the other benchmarks use come out as before.
+void generateReminderDates(const Options &o)
+{
+    Generator g(o.seed + 6);
+    {
+        Insert q(QStringLiteral("UPDATE bm_kh SET SR = NULL, SRBAK = ? WHERE BM = ?"));
+        for (int n = 0; n < o.members; ++n) {
+            if (!g.chance(25))
+                continue;
+            // A lunar birthday is stored as the date of its lunar month and day.
+            const int month = g.between(1, 12);
+            const QDate born(g.between(1965, 1997), month, g.between(1, month == 2 ? 28 : 30));
+            q << isoDate(born) << memberCode(n);
+            q.exec();
+        }
+    }
+    Db::execSql(QStringLiteral("UPDATE bm_kh SET ZJRQ = COALESCE((SELECT MAX(Z.RQ) FROM xsd_zb Z WHERE Z.KHBM = bm_kh.BM), RQ)"));
+
+    // Orders of the generator's fixed days (the large order, the receipt's
+    // orders) stay as the other benchmarks expect them.
+    std::vector<std::pair<QString, QDate>> near;
+    {
+        QSqlQuery r = Db::execSql(QStringLiteral("SELECT ID, YYRQ FROM xsd_zb WHERE YYRQ BETWEEN ? AND ? AND RQ < ? ORDER BY ID"),
+                                  {isoDate(today().addDays(-60)), isoDate(today().addDays(90)), QStringLiteral("2024-01-01")});
+        while (r.next())
+            near.emplace_back(r.value(0).toString(), QDate::fromString(r.value(1).toString(), Qt::ISODate));
+    }
+    // Only a flag that is "F" is left empty: a booked order stays booked.
+    Insert q(QStringLiteral("UPDATE xsd_zb SET QXRQ = ?, SH = CASE WHEN SH = 'F' AND ? = 1 THEN NULL ELSE SH END, "
+                            "QX = CASE WHEN QX = 'F' AND ? = 1 THEN NULL ELSE QX END WHERE ID = ?"));
+    for (const auto &[id, wedding] : near) {
+        q << isoDate(wedding.addDays(g.between(7, 30))) << (g.chance(25) ? 1 : 0) << (g.chance(25) ? 1 : 0) << id;
+        q.exec();
+    }
+}
+
+} // namespace
+
+QDate today() { return QDate(2024, 1, 10); }
+
 bool generate(const Options &options, QString *error)
 {
     if ((options.orders > 0 || options.largeOrderLines > 0 || options.receiptLines > 0) &&
@@ -571,6 +614,7 @@ bool generate(const Options &options, QString *error)
         generateOrders(g, options, members, products);
         generatePointsGoods(g, options.pointsGoods);
         generateAccountDocuments(options);
+        generateReminderDates(options);
         QString commitError;
         if (!tx.commit(&commitError))
             throw DbError(commitError);

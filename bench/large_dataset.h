@@ -1,4 +1,5 @@
 #pragma once
+#include <QDate>
 #include <QString>
 #include <QTemporaryDir>
 #include <memory>
@@ -9,7 +10,11 @@
 // prices and stock; optionally wedding orders with their lines, priced from their
 // member and products, at every stage from new to paid in full, each member's
 // debt the sum of what its booked orders owe; optionally points goods and a
-// receipt, a top-up and a redemption waiting for their audit. Values are drawn from a
+// receipt, a top-up and a redemption waiting for their audit. For the reminders: a
+// quarter of the members keep a lunar birthday (SRBAK) instead of a solar one,
+// every member's last purchase (ZJRQ) is its latest order (its joining day
+// without one), and the orders with weddings around today() pick up 7 to 30 days
+// after the wedding, some with SH or QX left empty. Values are drawn from a
 // seeded generator, so two runs with the same options produce the same rows.
 //
 // Everything is written in one transaction through prepared statements, which
@@ -40,6 +45,10 @@ struct Options
 // Fills the open database of the program (Database::db()). False with the
 // database's message.
 bool generate(const Options &options, QString *error = nullptr);
+
+// The day the reminder benchmarks take as today: after every generated order,
+// with the weddings and pick-ups of the recent orders still ahead.
+QDate today();
 
 // The code of the n-th generated member / category / product (n from 0).
 QString memberCode(int n);
