@@ -228,8 +228,12 @@ void DocumentWindow::bindField(const QString &field, QWidget *box)
         else
             connect(combo, &QComboBox::currentTextChanged, this, [this, key](const QString &text) { writeField(key, text); });
     } else if (auto *date = qobject_cast<QDateEdit *>(box)) {
-        connect(date, &QDateEdit::dateChanged, this,
-                [this, key](const QDate &d) { writeField(key, d.toString(Qt::ISODate)); });
+        // A date not given shows as an empty box (the earliest date stands for it).
+        date->setMinimumDate(QDate(1900, 1, 1));
+        date->setSpecialValueText(QStringLiteral(" "));
+        connect(date, &QDateEdit::dateChanged, this, [this, key, date](const QDate &d) {
+            writeField(key, d == date->minimumDate() ? QVariant() : QVariant(d.toString(Qt::ISODate)));
+        });
     } else if (auto *moment = qobject_cast<QDateTimeEdit *>(box)) {
         connect(moment, &QDateTimeEdit::dateTimeChanged, this, [this, key](const QDateTime &d) {
             writeField(key, d.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
@@ -297,7 +301,10 @@ bool DocumentWindow::linesEditable() const { return m_doc->isEditable(); }
 
 void DocumentWindow::updateEditState()
 {
-    m_headerArea->setEnabled(m_doc->isLoaded());
+    // The number box stays usable: a number typed there opens a document.
+    for (auto it = m_boxes.cbegin(); it != m_boxes.cend(); ++it)
+        if (it.value())
+            it.value()->setEnabled(m_doc->isLoaded());
     if (!m_view)
         return;
     const bool editable = linesEditable();

@@ -104,8 +104,7 @@ Txsd::Txsd(QWidget *parent) : DocumentWindow(QStringLiteral("婚礼订单"), new
     enter->setNext(m_quick, findChild<QPushButton *>(QStringLiteral("BitBtn1")));
     // Enter in the number box loads the number there and stays.
     numberBox()->removeEventFilter(enter);
-    showCustomer();
-    showTotals();
+    afterLoad();
 }
 
 Txsd::~Txsd() { qApp->removeEventFilter(this); }
@@ -123,8 +122,11 @@ void Txsd::buildHeader()
     grid->setVerticalSpacing(4);
 
     // Row 0: number, date and time, wedding date, the maker.
-    grid->addWidget(label("单号：", area), 0, 0);
+    QLabel *numberLabel = label("单号：", area);
+    grid->addWidget(numberLabel, 0, 0);
     numberBox()->setParent(area);
+    numberLabel->setBuddy(numberBox());
+    numberBox()->setMinimumWidth(numberBox()->fontMetrics().horizontalAdvance(QStringLiteral("0000000000000000")) + 16);
     grid->addWidget(numberBox(), 0, 1, 1, 2);
     grid->addWidget(label("日期：", area), 0, 3);
     auto *rq = dateBox("RQ", area);
@@ -146,8 +148,10 @@ void Txsd::buildHeader()
     bindField(QStringLiteral("ZDR"), zdr);
 
     // Row 1: the customer and its account.
-    grid->addWidget(label("客户：", area), 1, 0);
+    QLabel *customerLabel = label("客户：", area);
+    grid->addWidget(customerLabel, 1, 0);
     m_khbm = lineBox("KHBM", area);
+    customerLabel->setBuddy(m_khbm);
     auto *khxz = new QToolButton(area);
     khxz->setObjectName(QStringLiteral("khxz"));
     khxz->setText(QStringLiteral("..."));
@@ -276,8 +280,7 @@ void Txsd::buildHeader()
 void Txsd::buildBottom()
 {
     QWidget *area = bottomArea();
-    auto *row = new QHBoxLayout(area);
-    row->setContentsMargins(0, 0, 0, 0);
+    auto *row = new QHBoxLayout;
 
     // What has been received.
     auto *paid = new QGroupBox(QStringLiteral("已收金额"), area);
@@ -302,8 +305,10 @@ void Txsd::buildBottom()
     // The payment of the next step, the steps, the quick entry.
     auto *middle = new QVBoxLayout;
     auto *payRow = new QHBoxLayout;
-    payRow->addWidget(label("收款：", area));
+    QLabel *amountLabel = label("收款：", area);
+    payRow->addWidget(amountLabel);
     m_amount = lineBox("Edit1", area);
+    amountLabel->setBuddy(m_amount);
     m_amount->setAlignment(Qt::AlignRight);
     payRow->addWidget(m_amount);
     payRow->addWidget(label("收款方式：", area));
@@ -314,20 +319,20 @@ void Txsd::buildBottom()
     payRow->addWidget(m_method);
     payRow->addStretch(1);
     middle->addLayout(payRow);
-    auto *stepRow = new QHBoxLayout;
-    for (QPushButton *b : stepButtons())
-        stepRow->addWidget(b);
-    stepRow->addStretch(1);
-    middle->addLayout(stepRow);
     auto *quickRow = new QHBoxLayout;
-    quickRow->addWidget(label("选择商品：", area));
+    QLabel *quickLabel = label("选择商品：", area);
+    quickRow->addWidget(quickLabel);
     m_quick = lineBox("TXMXZ", area);
+    quickLabel->setBuddy(m_quick);
     quickRow->addWidget(m_quick, 1);
     QPushButton *pick = pushButton("选择商品", "BitBtn1", area);
     m_pickButton = pick;
     quickRow->addWidget(pick);
     middle->addLayout(quickRow);
-    middle->addWidget(label("可直接输入编码、条码、简拼进行选择！也可直接输入数量！", area));
+    QLabel *quickHint = label("可直接输入编码、条码、简拼进行选择！也可直接输入数量！", area);
+    quickHint->setWordWrap(true);
+    middle->addWidget(quickHint);
+    middle->addStretch(1);
     row->addLayout(middle, 1);
 
     // The keys of the window.
@@ -339,6 +344,19 @@ void Txsd::buildBottom()
                              "照相审核：/或F5(打印)、F6（不打印）", "取件确认：F7", "弹出钱箱：F8 （仅管理员可用）"})
         keyList->addWidget(label(text, keys));
     row->addWidget(keys);
+
+    // The steps on a row of their own under it all, each caption whole.
+    auto *outer = new QVBoxLayout;
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addLayout(row);
+    auto *stepRow = new QHBoxLayout;
+    for (QPushButton *b : stepButtons()) {
+        b->setMinimumWidth(b->fontMetrics().horizontalAdvance(b->text()) + 24);
+        stepRow->addWidget(b);
+    }
+    stepRow->addStretch(1);
+    outer->addLayout(stepRow);
+    area->setLayout(outer);
 
     connect(m_amount, &QLineEdit::editingFinished, this, [this] {
         if (m_amount->text().isEmpty())
