@@ -158,7 +158,7 @@ TEST_F(MainWindowTest, ChildWindowsOpenOnceAndRightsFollowThePermissionWindow)
     w.entryAction("211")->trigger();
     EXPECT_EQ(w.findChildren<QWidget *>("TBM_YG").size(), 1);
     // Entries whose window this build lacks do nothing.
-    EXPECT_EQ(w.openWindow("Txsd", QString::fromUtf8("婚礼订单")), nullptr);
+    EXPECT_EQ(w.openWindow("Trkd", QString::fromUtf8("采购入库")), nullptr);
 
     QWidget *rights = w.openWindow("TGGQX", QString::fromUtf8("权限设置"));
     ASSERT_NE(rights, nullptr);

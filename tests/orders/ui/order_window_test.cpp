@@ -1,6 +1,7 @@
 // Txsd, the wedding order window, driven as the counter staff drive it.
 #include "orders/order_fixture.h"
 
+#include "app/main_window.h"
 #include "core/clock.h"
 #include "core/home.h"
 #include "core/session.h"
@@ -202,6 +203,32 @@ TEST_F(OrderWindowTest, UnsavedEditsAreAskedForBeforeLoadingAndClosing)
     EXPECT_EQ(prompt->texts_shown(), QStringList{u("当前还没有保存，是否关闭当前窗口？")});
     ASSERT_TRUE(window);
     EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(OrderWindowTest, AnotherWindowOpensTheOrderThroughTheMainWindow)
+{
+    const QString first = savedOrder();
+    const QString second = savedOrder();
+    delete window.data();
+    ASSERT_TRUE(App::settings().setValue("dl", "srtx", "F"));
+    Tform1 main;
+    main.show();
+    auto *opened = qobject_cast<Txsd *>(main.openDocument(QStringLiteral("Txsd"), first));
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->order().number(), first);
+    EXPECT_EQ(opened->order().lineCount(), 1);
+
+    // The open window is reused; its edits are asked for before the next number replaces them.
+    opened->findChild<QLineEdit *>("BZ")->insert(QStringLiteral("note"));
+    prompt->clear();
+    prompt->answer(Prompt::Answer::No);
+    EXPECT_EQ(main.openDocument(QStringLiteral("Txsd"), second), opened);
+    EXPECT_EQ(prompt->texts_shown(), QStringList{u("当前还没有保存，是否放弃修改？")});
+    EXPECT_EQ(opened->order().number(), first);
+    prompt->answer(Prompt::Answer::Yes);
+    main.openDocument(QStringLiteral("Txsd"), second);
+    EXPECT_EQ(opened->order().number(), second);
+    EXPECT_EQ(main.findChildren<Txsd *>().size(), 1);
 }
 
 TEST_F(OrderWindowTest, DecorationPrintsByItsKeyAndOnlyWhenBooked)
