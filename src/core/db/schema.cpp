@@ -280,6 +280,8 @@ bool create(QSqlDatabase db, QString *error)
         return false;
     if (!migrateToV6(db, error))
         return false;
+    if (!migrateToV7(db, error))
+        return false;
     if (!run(db, QStringLiteral("CREATE TABLE helan_schema (version INTEGER NOT NULL)"), {}, error))
         return false;
     if (!run(db, QStringLiteral("INSERT INTO helan_schema (version) VALUES (?)"), {currentVersion}, error))
@@ -421,13 +423,21 @@ bool migrateToV6(QSqlDatabase db, QString *error)
     return true;
 }
 
+bool migrateToV7(QSqlDatabase db, QString *error)
+{
+    // The documents find a customer by any part of its code, card, name,
+    // pinyin or telephone: no index can seek such a pattern, but scanning one
+    // narrow index of exactly those columns reads far less than the member rows.
+    return run(db, QStringLiteral("CREATE INDEX IF NOT EXISTS ix_bm_kh_search ON bm_kh (DH, BM, KH, MC, JP)"), {}, error);
+}
+
 namespace {
 struct Step
 {
     int version;
     bool (*apply)(QSqlDatabase, QString *);
 };
-constexpr Step steps[] = {{2, migrateToV2}, {3, migrateToV3}, {4, migrateToV4}, {5, migrateToV5}, {6, migrateToV6}};
+constexpr Step steps[] = {{2, migrateToV2}, {3, migrateToV3}, {4, migrateToV4}, {5, migrateToV5}, {6, migrateToV6}, {7, migrateToV7}};
 static_assert(steps[std::size(steps) - 1].version == currentVersion, "the last step reaches currentVersion");
 } // namespace
 
