@@ -4,6 +4,7 @@
 #include "core/db/record_set.h"
 #include "core/prompt.h"
 #include "core/session.h"
+#include "ui/cell_delegate.h"
 #include "ui/grid_filter.h"
 #include "ui/grid_footer.h"
 #include "ui/grid_view.h"
@@ -53,6 +54,21 @@ QDate dateOf(const QVariant &v)
         return v.toDateTime().date();
     return QDate::fromString(v.toString().left(10), Qt::ISODate);
 }
+
+// The cells of a column the user may not change for want of its right: the
+// usual editor choice, on a light grey ground that says so.
+class ShadedCellDelegate : public CellDelegate
+{
+public:
+    using CellDelegate::CellDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        CellDelegate::initStyleOption(option, index);
+        option->backgroundBrush = option->palette.brush(QPalette::Midlight);
+    }
+};
 
 } // namespace
 
@@ -150,6 +166,13 @@ void DocumentWindow::buildGrid(QVBoxLayout *layout)
     m_filter = new GridFilterModel(m_model, {}, this);
     m_view = new GridView(this);
     m_view->showRows(m_filter);
+    const Session &session = App::session();
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        const GridColumn &column = m_model->column(c);
+        if (!column.readOnly && !column.editRight.isEmpty() && !session.isAdministrator() &&
+            !session.hasRight(column.editRight))
+            m_view->setItemDelegateForColumn(c, new ShadedCellDelegate(m_model, m_view));
+    }
     m_footer = new GridFooter(m_view, m_filter, this);
     m_footer->setObjectName(QStringLiteral("footer"));
     m_footer->setVisible(m_footer->hasFooters());
@@ -187,7 +210,6 @@ void DocumentWindow::buildGrid(QVBoxLayout *layout)
     layout->addWidget(m_footer);
 
     m_view->installEventFilter(this);
-    m_view->viewport()->installEventFilter(this);
     connect(m_view, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
         if (index.isValid())
             lineActivated(m_filter->mapToSource(index).row());
@@ -557,30 +579,21 @@ void DocumentWindow::closeEvent(QCloseEvent *event)
 
 bool DocumentWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    if (m_view) {
-        // Editors of the line cells are children of the viewport: Enter in
-        // one ends the edit (the delegate does that) and then moves on.
-        if (watched == m_view->viewport() && event->type() == QEvent::ChildPolished) {
-            if (auto *child = qobject_cast<QWidget *>(static_cast<QChildEvent *>(event)->child())) {
-                child->installEventFilter(this);
-                for (QWidget *inner : child->findChildren<QWidget *>())
-                    inner->installEventFilter(this);
-            }
-        } else if (isPlainEnter(event)) {
-            if (watched == m_view) {
-                moveToNextColumn();
-                return true;
-            }
-            if (auto *w = qobject_cast<QWidget *>(watched);
-                w && m_view->viewport()->isAncestorOf(w) && !m_movePending) {
-                // One move for the key, however many filters saw it.
+    if (m_view && watched == m_view && isPlainEnter(event)) {
+        // Enter in a cell editor reaches the grid after the editor has asked
+        // to write its value; the move waits for that write.
+        if (m_view->indexWidget(m_view->currentIndex())) {
+            if (!m_movePending) {
                 m_movePending = true;
                 QTimer::singleShot(0, this, [this] {
                     m_movePending = false;
                     moveToNextColumn();
                 });
             }
+        } else {
+            moveToNextColumn();
         }
+        return true;
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -231,6 +231,32 @@ TEST_F(OrderWindowTest, AnotherWindowOpensTheOrderThroughTheMainWindow)
     EXPECT_EQ(main.findChildren<Txsd *>().size(), 1);
 }
 
+TEST_F(OrderWindowTest, EnterInTheGridEndsTheCellAndMovesToTheNextColumn)
+{
+    button("addButton")->click();
+    quickEntry(QStringLiteral("HS"));
+    GridView *view = window->lineView();
+    RowModel *m = window->lineModel();
+    auto at = [&](const char *field) { return view->model()->index(0, m->columnOf(field)); };
+    view->setCurrentIndex(at("SPBM"));
+    QTest::keyClick(view, Qt::Key_Return);
+    EXPECT_EQ(view->currentIndex(), at("SPMC"));
+
+    // Typing a quantity: Enter writes it (the line follows) and moves on past the hidden area.
+    view->setCurrentIndex(at("SL"));
+    view->edit(at("SL"));
+    auto *editor = view->viewport()->findChild<QLineEdit *>();
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("3"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    const RecordSet *lines = doc().lines();
+    EXPECT_DOUBLE_EQ(lines->value(0, lines->fieldIndex("SL")).toDouble(), 3);
+    EXPECT_DOUBLE_EQ(lines->value(0, lines->fieldIndex("JE")).toDouble(), 299.97);
+    EXPECT_EQ(view->currentIndex(), at("ZK"));
+}
+
 TEST_F(OrderWindowTest, DecorationPrintsByItsKeyAndOnlyWhenBooked)
 {
     ASSERT_TRUE(App::settings().setValue("xsd", "tcqx1", "LPT1"));
