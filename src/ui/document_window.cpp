@@ -19,8 +19,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QApplication>
 #include <QPushButton>
-#include <QShortcut>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -112,20 +112,30 @@ DocumentWindow::DocumentWindow(const QString &windowCaption, Document *document,
     connect(m_doc, &Document::loaded, this, &DocumentWindow::onLoaded);
     connect(m_doc, &Document::headerChanged, this, &DocumentWindow::onHeaderChanged);
 
-    auto shortcut = [this](const QKeySequence &keys, auto slot) {
-        auto *s = new QShortcut(keys, this);
-        s->setContext(Qt::WidgetWithChildrenShortcut);
-        connect(s, &QShortcut::activated, this, slot);
-    };
-    shortcut(QKeySequence(Qt::Key_F1), [this] { newDocument(); });
-    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Up), [this] { browse(1); });
-    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Down), [this] { browse(-1); });
+    // The window sees every key typed in it before its boxes do: a line
+    // edit would take Ctrl+Up for itself, and members add keys of their own.
+    qApp->installEventFilter(this);
 
     updateEditState();
     resize(1000, 640);
 }
 
-DocumentWindow::~DocumentWindow() = default;
+DocumentWindow::~DocumentWindow() { qApp->removeEventFilter(this); }
+
+bool DocumentWindow::keyPressed(QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    if (event->key() == Qt::Key_F1 && mods == Qt::NoModifier) {
+        newDocument();
+        return true;
+    }
+    if ((event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) && mods == Qt::ControlModifier) {
+        commitLineEdit();
+        browse(event->key() == Qt::Key_Up ? 1 : -1);
+        return true;
+    }
+    return false;
+}
 
 void DocumentWindow::buildTools()
 {
@@ -579,6 +589,12 @@ void DocumentWindow::closeEvent(QCloseEvent *event)
 
 bool DocumentWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::KeyPress) {
+        // Keys typed anywhere in this window (not in a dialog it opened).
+        auto *w = qobject_cast<QWidget *>(watched);
+        if (w && (w == this || isAncestorOf(w)) && keyPressed(static_cast<QKeyEvent *>(event)))
+            return true;
+    }
     if (m_view && watched == m_view && isPlainEnter(event)) {
         // Enter in a cell editor reaches the grid after the editor has asked
         // to write its value; the move waits for that write.

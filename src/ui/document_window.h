@@ -13,6 +13,7 @@ class GridFooter;
 class GridView;
 class QBoxLayout;
 class QHBoxLayout;
+class QKeyEvent;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
@@ -127,6 +128,9 @@ protected:
     virtual void printRequested() {}
     // A double click on a line.
     virtual void lineActivated(int row) { Q_UNUSED(row); }
+    // A key typed anywhere in the window, before the box that has the focus:
+    // true when taken. The base takes F1 (新增) and Ctrl+Up / Ctrl+Down.
+    virtual bool keyPressed(QKeyEvent *event);
     // Whether the grid and navigator take edits (by default the document's isEditable()).
     virtual bool linesEditable() const;
 

@@ -48,9 +48,6 @@ protected:
         layout->addWidget(remark);
         window->bindField(QStringLiteral("BZ"), remark);
         window->show();
-        // Ctrl+Up / Ctrl+Down are the window's shortcuts: they reach an active window.
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     }
     void TearDown() override
     {

@@ -88,8 +88,6 @@ Txsd::Txsd(QWidget *parent) : DocumentWindow(QStringLiteral("婚礼订单"), new
     buildHeader();
     buildBottom();
 
-    // The order previews every key typed in it (F2 … F8, "/" and "*").
-    qApp->installEventFilter(this);
 
     connect(&document(), &Document::headerChanged, this, [this](const QString &field) {
         if (field == QLatin1String("KHBM"))
@@ -107,7 +105,7 @@ Txsd::Txsd(QWidget *parent) : DocumentWindow(QStringLiteral("婚礼订单"), new
     afterLoad();
 }
 
-Txsd::~Txsd() { qApp->removeEventFilter(this); }
+Txsd::~Txsd() = default;
 
 OrderDocument &Txsd::order() const { return *m_order; }
 
@@ -810,8 +808,11 @@ void Txsd::designRequested()
 
 // ---- Keys ----
 
-bool Txsd::handleKey(QKeyEvent *e)
+// F2 … F8, "/" and "*" from anywhere in the order.
+bool Txsd::keyPressed(QKeyEvent *e)
 {
+    if (DocumentWindow::keyPressed(e))
+        return true;
     const bool shift = e->modifiers() & Qt::ShiftModifier;
     const bool plain = (e->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier)) == Qt::NoModifier;
     if (!plain)
@@ -875,8 +876,6 @@ bool Txsd::eventFilter(QObject *watched, QEvent *event)
                 key->key() != Qt::Key_Slash && key->key() != Qt::Key_Asterisk)
                 return true;
         }
-        if (w && (w == this || isAncestorOf(w)) && w->window() == window() && handleKey(key))
-            return true;
     }
     return DocumentWindow::eventFilter(watched, event);
 }

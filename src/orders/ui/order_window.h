@@ -59,6 +59,7 @@ protected:
     void lineActivated(int row) override;
     void insertLine() override;
     void showEvent(QShowEvent *event) override;
+    bool keyPressed(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -75,7 +76,7 @@ private:
     double takeAmount();
     void drawerAfterStep();
     bool printPreparedOrder();
-    bool handleKey(QKeyEvent *event);
+
     void placePicked(const QString &code);
 
     OrderDocument *m_order;
