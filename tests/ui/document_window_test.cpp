@@ -17,6 +17,8 @@
 
 namespace {
 
+QString u(const char *text) { return QString::fromUtf8(text); }
+
 DocumentSpec topUpSpec()
 {
     DocumentSpec s;
@@ -219,6 +221,21 @@ TEST_F(DocumentWindowTest, LoadErrorIsShownNotTakenForANewDocument)
     EXPECT_TRUE(prompt->last().startsWith(QStringLiteral("读取单据失败：")));
     EXPECT_EQ(window->document().number(), number);
     EXPECT_EQ(window->numberBox()->text(), number);
+}
+
+TEST_F(DocumentWindowTest, ANumberTakenMeanwhileIsAnnouncedWithTheSave)
+{
+    DocumentWindow other(QStringLiteral("充值单"), new Document(topUpSpec()));
+    ASSERT_TRUE(window->newDocument());
+    ASSERT_TRUE(other.newDocument());
+    ASSERT_EQ(other.document().number(), window->document().number());
+    QTest::keyClicks(remark, QStringLiteral("first"));
+    ASSERT_TRUE(window->save());
+    prompt->clear();
+    ASSERT_TRUE(other.save());
+    EXPECT_EQ(prompt->texts_shown(),
+              (QStringList{u("单号已被占用，已改为2026120900000002"), u("保存成功！")}));
+    EXPECT_EQ(other.numberBox()->text(), QStringLiteral("2026120900000002"));
 }
 
 TEST_F(DocumentWindowTest, NumberBoxIsReadOnlyWithoutRight17)
