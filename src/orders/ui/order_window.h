@@ -49,6 +49,8 @@ public Q_SLOTS:
     bool printReceipt(const QString &code);
     // F8.
     void openDrawer();
+    // Navigator insert: an empty line at the end (none while the order is booked).
+    void insertLine() override;
 
 protected:
     Outcome createDocument() override;
@@ -57,7 +59,6 @@ protected:
     void designRequested() override;
     void printRequested() override;
     void lineActivated(int row) override;
-    void insertLine() override;
     void showEvent(QShowEvent *event) override;
     bool keyPressed(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -231,6 +231,24 @@ TEST_F(OrderWindowTest, AnotherWindowOpensTheOrderThroughTheMainWindow)
     EXPECT_EQ(main.findChildren<Txsd *>().size(), 1);
 }
 
+TEST_F(OrderWindowTest, AnEmptyQuickEntryPicksAProductIntoTheLineWithoutOne)
+{
+    QStringList picks{QStringLiteral("P2"), QStringLiteral("88")};
+    Pickers::add(QStringLiteral("product"), [&](QWidget *, const QString &) -> std::optional<QVariantMap> {
+        return QVariantMap{{QStringLiteral("BM"), picks.takeFirst()}};
+    });
+    button("addButton")->click();
+    window->insertLine(); // an empty line waiting for its product
+    window->runQuickEntry();
+    ASSERT_EQ(doc().lineCount(), 1);
+    window->runQuickEntry(); // the current line has one now: a line of its own
+    Pickers::remove(QStringLiteral("product"));
+    ASSERT_EQ(doc().lineCount(), 2);
+    const RecordSet *lines = doc().lines();
+    EXPECT_EQ(lines->value(0, lines->fieldIndex("SPBM")).toString(), QStringLiteral("P2"));
+    EXPECT_EQ(lines->value(1, lines->fieldIndex("SPBM")).toString(), QStringLiteral("88"));
+}
+
 TEST_F(OrderWindowTest, EnterInTheGridEndsTheCellAndMovesToTheNextColumn)
 {
     button("addButton")->click();
