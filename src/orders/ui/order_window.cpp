@@ -21,6 +21,7 @@
 #include "system/ui/print_format_window.h"
 #include "system/ui/print_sequences.h"
 #include "system/ui/settings_window.h"
+#include "ui/form_boxes.h"
 #include "ui/enter_moves_focus.h"
 #include "ui/grid_view.h"
 #include "ui/pickers.h"
@@ -50,34 +51,10 @@ bool xsdFlag(const char *key)
            QLatin1String("T");
 }
 
-QLineEdit *lineBox(const char *name, QWidget *parent, bool readOnly = false)
-{
-    auto *e = new QLineEdit(parent);
-    e->setObjectName(QString::fromLatin1(name));
-    e->setReadOnly(readOnly);
-    if (readOnly)
-        e->setFocusPolicy(Qt::ClickFocus);
-    return e;
-}
-
-QPushButton *pushButton(const char *text, const char *name, QWidget *parent)
-{
-    auto *b = new QPushButton(QString::fromUtf8(text), parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    return b;
-}
-
-QDateEdit *dateBox(const char *name, QWidget *parent)
-{
-    auto *d = new QDateEdit(parent);
-    d->setObjectName(QString::fromLatin1(name));
-    d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    d->setCalendarPopup(true);
-    return d;
-}
-
-QLabel *label(const char *text, QWidget *parent) { return new QLabel(QString::fromUtf8(text), parent); }
+using FormBoxes::dateBox;
+using FormBoxes::label;
+using FormBoxes::lineBox;
+using FormBoxes::pushButton;
 
 } // namespace
 
