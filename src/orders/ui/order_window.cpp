@@ -442,9 +442,10 @@ Outcome Txsd::createDocument() { return m_order->newOrder(); }
 void Txsd::afterNew()
 {
     fillLists(true);
-    if (m_order->isWalkIn())
-        m_khmc->setFocus();
-    else if (xsdFlag("KH_SK"))
+    // The quick entry is where a new order goes on (the walk-in's name is
+    // typed when wanted); a counter that swipes member cards starts in the
+    // customer code box instead.
+    if (xsdFlag("KH_SK"))
         m_khbm->setFocus();
     else
         m_quick->setFocus();
