@@ -1,5 +1,7 @@
 #include "ui/document_window.h"
 
+#include "core/text/money.h"
+
 #include "core/db/document.h"
 #include "core/db/record_set.h"
 #include "core/prompt.h"
@@ -254,6 +256,10 @@ void DocumentWindow::bindField(const QString &field, QWidget *box)
     m_boxes.insert(key, box);
     if (auto *edit = qobject_cast<QLineEdit *>(box)) {
         connect(edit, &QLineEdit::textEdited, this, [this, key](const QString &text) { writeField(key, text); });
+        connect(edit, &QLineEdit::editingFinished, this, [this, key, edit] {
+            if (edit->property(moneyProperty).toBool())
+                refreshField(key);
+        });
     } else if (auto *combo = qobject_cast<QComboBox *>(box)) {
         if (combo->isEditable())
             connect(combo, &QComboBox::editTextChanged, this, [this, key](const QString &text) { writeField(key, text); });
@@ -280,7 +286,9 @@ void DocumentWindow::writeField(const QString &field, const QVariant &value)
 {
     if (m_refreshing > 0 || !m_doc->isLoaded())
         return;
+    m_writing = field;
     m_doc->setHeader(field, value);
+    m_writing.clear();
 }
 
 void DocumentWindow::refreshField(const QString &field)
@@ -291,7 +299,10 @@ void DocumentWindow::refreshField(const QString &field)
     ++m_refreshing;
     const QVariant v = m_doc->header(field);
     if (auto *edit = qobject_cast<QLineEdit *>(box)) {
-        const QString text = v.toString();
+        // A money box shows "0.00" except while the user is typing in it (and empty when no amount is given).
+        const bool money = box->property(moneyProperty).toBool() && !v.isNull() && !edit->hasFocus() &&
+                           m_writing != field.toUpper();
+        const QString text = money ? Money::formatMoney(v.toDouble()) : v.toString();
         if (edit->text() != text)
             edit->setText(text);
     } else if (auto *combo = qobject_cast<QComboBox *>(box)) {

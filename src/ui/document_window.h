@@ -69,6 +69,9 @@ public:
     // QDateEdit, QDateTimeEdit or QPlainTextEdit. What the user types goes
     // into the header at once; the box shows whatever the header holds.
     void bindField(const QString &field, QWidget *box);
+    // A line edit with this property set true shows its value as money
+    // ("0.00") whenever the user is not typing in it.
+    static constexpr const char *moneyProperty = "moneyBox";
     QWidget *fieldBox(const QString &field) const { return m_boxes.value(field.toUpper()); }
     // Shows the header's value again in the bound box.
     void refreshField(const QString &field);
@@ -165,6 +168,7 @@ private:
     GridFooter *m_footer = nullptr;
     std::vector<QToolButton *> m_navigator;
     int m_refreshing = 0;
+    QString m_writing; // the field a box is writing now (its own text stays as typed)
     bool m_loading = false;
     bool m_movePending = false;
 };

@@ -40,6 +40,7 @@ QGridLayout *AccountWindow::startHeader()
     grid->addWidget(FormBoxes::label("单号：", area), 0, 0);
     numberBox()->setParent(area);
     numberBox()->setMaxLength(16);
+    numberBox()->setMinimumWidth(150);
     grid->addWidget(numberBox(), 0, 1);
     grid->addWidget(FormBoxes::label("日期：", area), 0, 2);
     auto *rq = FormBoxes::dateBox("RQ", area);

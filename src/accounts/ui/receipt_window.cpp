@@ -33,10 +33,12 @@ Tskd::Tskd(QWidget *parent) : AccountWindow(QStringLiteral("收款单"), new Rec
     grid->addWidget(FormBoxes::label("实收：", area), 2, 4);
     auto *ss = FormBoxes::lineBox("SS", area, true);
     grid->addWidget(ss, 2, 5);
+    ss->setProperty(moneyProperty, true);
     bindField(QStringLiteral("SS"), ss);
     grid->addWidget(FormBoxes::label("预存抵扣：", area), 3, 4);
     auto *cs = FormBoxes::lineBox("CS", area, true);
     grid->addWidget(cs, 3, 5);
+    cs->setProperty(moneyProperty, true);
     bindField(QStringLiteral("CS"), cs);
     addRemarks(grid, 3);
 }

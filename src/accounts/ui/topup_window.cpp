@@ -5,6 +5,7 @@
 #include "ui/form_boxes.h"
 
 #include <QDateEdit>
+#include <string_view>
 #include <QDoubleValidator>
 #include <QGridLayout>
 #include <QLineEdit>
@@ -46,6 +47,8 @@ TCZD::TCZD(QWidget *parent) : AccountWindow(QStringLiteral("客户充值单"), n
             connect(box, &QLineEdit::editingFinished, this, [this] { m_topUp->recalcTotal(); });
         }
         grid->addWidget(box, a.row, a.column + 1);
+        if (std::string_view(a.field) != "ZSJF")
+            box->setProperty(moneyProperty, true);
         bindField(QString::fromLatin1(a.field), box);
     }
     addRemarks(grid, 5);

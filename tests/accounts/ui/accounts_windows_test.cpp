@@ -112,7 +112,7 @@ TEST_F(AccountsWindowsTest, ATopUpFindsItsMemberLooselySavesSilentlyAndAudits)
     auto *zs = w->findChild<QLineEdit *>("ZS");
     QTest::keyClicks(zs, "200");
     Q_EMIT zs->editingFinished();
-    EXPECT_EQ(w->findChild<QLineEdit *>("ZJE")->text().toDouble(), 1200);
+    EXPECT_EQ(w->findChild<QLineEdit *>("ZJE")->text(), "1200.00");
     prompt->clear();
     button("saveButton")->click();
     EXPECT_TRUE(prompt->shown.empty()); // a top-up's save says nothing
