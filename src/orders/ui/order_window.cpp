@@ -35,6 +35,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -409,6 +410,11 @@ void Txsd::showCustomer()
     // Only the walk-in customer's name is typed; a member's name is its own.
     m_khmc->setEnabled(walk);
     m_khmc->setReadOnly(!walk);
+    // The typed name stands out on the highlight-text ground, as the counter expects.
+    QPalette namePalette = m_khbm->palette();
+    if (walk)
+        namePalette.setColor(QPalette::Base, namePalette.color(QPalette::HighlightedText));
+    m_khmc->setPalette(namePalette);
     m_priceLevel->setCurrentIndex(m_order->priceLevel());
     m_balance->setText(Money::formatMoney(m_order->customerBalance()));
     m_debt->setText(Money::formatMoney(m_order->customerDebt()));
