@@ -395,3 +395,53 @@ TEST_F(OrderWindowTest, RightsOfTheUserShapeTheWindow)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(OrderWindowTest, PrintingFollowsTheSettings)
+{
+    ASSERT_TRUE(App::settings().setValue("port", "LPT1", homePath(QStringLiteral("receipt.bin"))));
+    setFlag("yl", true);
+
+    // Neither deposit nor decoration: refused under dyqx; a deposit alone is enough.
+    setFlag("dyqx", true);
+    savedOrder();
+    button("printButton")->click();
+    EXPECT_EQ(prompt->last(), u("本单据未审核，不能打印！"));
+    EXPECT_TRUE(output->entries.empty());
+    box("Edit1")->setText(QStringLiteral("100"));
+    button("BitBtn_YY")->click();
+    prompt->clear();
+    button("printButton")->click();
+    EXPECT_EQ(output->entries.size(), 1u);
+    EXPECT_EQ(prompt->last(), u("打印成功"));
+
+    // The fixed receipt on the port, then the extra template of dyld1.
+    setFlag("gdxp", true);
+    setFlag("dyld1", true);
+    ASSERT_TRUE(App::settings().setValue("xsd", "dyld1_DZ", "xsd_l.html"));
+    output->entries.clear();
+    prompt->clear();
+    button("printButton")->click();
+    QFile receipt(homePath(QStringLiteral("receipt.bin")));
+    ASSERT_TRUE(receipt.open(QIODevice::ReadOnly));
+    const QByteArray bytes = receipt.readAll();
+    EXPECT_TRUE(bytes.startsWith(QByteArray("\x1c&")));
+    EXPECT_TRUE(bytes.contains(doc().number().toLatin1()));
+    EXPECT_EQ(output->entries.size(), 1u); // the workflow sheet of dyld1
+    EXPECT_EQ(prompt->last(), u("打印成功"));
+
+    // A preview closed without printing says nothing.
+    setFlag("gdxp", false);
+    setFlag("dyld1", false);
+    setFlag("yl", false);
+    output->previewPrints = false;
+    output->entries.clear();
+    prompt->clear();
+    button("printButton")->click();
+    ASSERT_EQ(output->entries.size(), 1u);
+    EXPECT_TRUE(output->entries[0].previewed);
+    EXPECT_FALSE(prompt->saw(u("打印成功")));
+}
+
+} // namespace
