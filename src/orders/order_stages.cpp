@@ -124,6 +124,9 @@ Outcome OrderDocument::checkBalance(double amount, const QString &method, const 
 {
     if (method != storedValue)
         return Outcome::success();
+    // A negative payment from the stored value would credit the balance.
+    if (amount < 0)
+        return Outcome::failure(QStringLiteral("充值抵扣金额不能为负数！"));
     const double balance = Db::scalarSql(QStringLiteral("SELECT ZHYE FROM bm_kh WHERE BM = ?"), {code}).toDouble();
     if (amount > balance + 1e-9)
         return Outcome::failure(QStringLiteral("当前客户账务余额不足以支付！"));

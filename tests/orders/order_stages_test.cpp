@@ -79,6 +79,7 @@ TEST_F(OrderStagesTest, StoredValuePaysAndComesBackTheWayItWasPaid)
     savedOrder({"P2"}); // 500; K1 holds 300
     const QString before = snapshot();
     EXPECT_EQ(order->takeDeposit(500, storedValue).message, QString::fromUtf8("当前客户账务余额不足以支付！"));
+    EXPECT_EQ(order->takeDeposit(-50, storedValue).message, QString::fromUtf8("充值抵扣金额不能为负数！"));
     EXPECT_EQ(snapshot(), before);
 
     const Outcome dep = order->takeDeposit(200, storedValue);
