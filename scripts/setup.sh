@@ -9,7 +9,8 @@ packages=(cmake ninja-build ccache g++ pkg-config qt6-base-dev qt6-charts-dev li
   libsqlite3-dev libicu-dev libxlsxwriter-dev liborcus-dev libixion-dev libkainjow-mustache-dev
   libzint-dev libcurl4-openssl-dev libcpp-httplib-dev libsimpleini-dev libsodium-dev libcups2-dev
   libgtest-dev libgmock-dev libbenchmark-dev fonts-noto-cjk qt6-qpa-plugins qt6-translations-l10n
-  xvfb xauth xdotool imagemagick poppler-utils unzip python3)
+  xvfb xauth xdotool imagemagick poppler-utils unzip python3
+  clang libclang-rt-14-dev librapidcheck-dev)
 
 missing=()
 for p in "${packages[@]}"; do
