@@ -277,6 +277,12 @@ QVariant RecordSet::parseTyped(Schema::Type type, int size, const QString &text,
             out = Money::roundTo(d, size);
         } else {
             const qlonglong i = t.toLongLong(&ok);
+            // Beyond the range of an integer column there is no whole number to keep
+            // (llround would give an arbitrary one).
+            if (!ok && !(std::fabs(d) < 9223372036854775808.0)) {
+                refused = QStringLiteral("请输入数字！");
+                break;
+            }
             out = ok ? i : qlonglong(std::llround(d));
         }
         break;

@@ -520,6 +520,11 @@ TEST(RecordSetParse, TypedTextFollowsTheColumnsType)
         {T::Integer, 0, " 42 ", qlonglong(42), {}},
         {T::Integer, 0, "4x", {}, "请输入数字！"},
         {T::Integer, 0, "", {}, {}}, // empty: NULL
+        {T::Integer, 0, "2.5", qlonglong(3), {}},
+        {T::Integer, 0, "1e3", qlonglong(1000), {}},
+        // Past the range of a whole number: refused, never stored as some other number.
+        {T::Integer, 0, "99999999999999999999", {}, "请输入数字！"},
+        {T::Integer, 0, "-1e19", {}, "请输入数字！"},
         {T::Decimal, 2, "1.005", 1.01, {}},
         {T::Decimal, 0, "-12.5", -13.0, {}},
         {T::Decimal, 2, "1,5", {}, "请输入数字！"},
