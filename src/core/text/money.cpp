@@ -204,6 +204,9 @@ void Money::appendNumber(std::u16string &out, double x, int decimals)
     }
     // Very large amounts, many decimals, infinities: the general conversion.
     QString text = decimals < 0 ? QString::number(x, 'g', 15) : QString::number(x, 'f', decimals);
+    // A small negative value shown as zero is "0.000…", not "-0.000…".
+    if (text.startsWith(QLatin1Char('-')) && text.toDouble() == 0)
+        text.remove(0, 1);
     out.append(reinterpret_cast<const char16_t *>(text.utf16()), size_t(text.size()));
 }
 

@@ -53,3 +53,17 @@ TEST(MoneyTest, RoundingToAColumnsScale)
     for (double x : {1.005, -2.675, 0.285, 1234567.5, 1e11 + 0.125, -0.004})
         EXPECT_DOUBLE_EQ(Money::roundMoney(x), Money::roundTo(x, 2)) << x;
 }
+
+// Every number of decimals a display format can ask for shows a value that
+// rounds to nothing as zero, without a sign; the general route for many
+// decimals included.
+TEST(MoneyTest, ShownNumbersNeverCarryANegativeZero)
+{
+    struct Case { double x; int decimals; const char *shown; };
+    const Case cases[] = {
+        {-0.004, 2, "0.00"},   {-0.4, 0, "0"},   {-1e-20, 15, "0.000000000000000"},
+        {-1e-20, 16, "0.0000000000000000"},      {-1.5, 16, "-1.5000000000000000"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(Money::formatNumber(c.x, c.decimals), QString::fromLatin1(c.shown)) << c.x << " / " << c.decimals;
+}
