@@ -10,6 +10,8 @@
 #include "core/settings.h"
 #include "core/text/pinyin.h"
 #include "maintenance/backup.h"
+#include "reminders/ui/birthday_window.h"
+#include "reminders/ui/lapsed_window.h"
 #include "system/company_info.h"
 #include "system/menu_catalog.h"
 #include "ui/app_events.h"
@@ -362,6 +364,14 @@ void Tform1::runEntry(const QString &windowClass, const QString &caption)
 
 QWidget *Tform1::openWindow(const QString &className, const QString &caption)
 {
+    // The two member reminders stand free on top of every window and live for the whole run.
+    if (className == QLatin1String("TSRTX") || className == QLatin1String("TXFTX")) {
+        MemberReminderWindow *reminder = className == QLatin1String("TSRTX")
+                                             ? static_cast<MemberReminderWindow *>(TSRTX::instance())
+                                             : TXFTX::instance();
+        reminder->showCentred();
+        return reminder;
+    }
     if (QMdiSubWindow *open = m_children.value(className)) {
         open->showNormal();
         m_area->setActiveSubWindow(open);
@@ -458,6 +468,10 @@ void Tform1::closeEvent(QCloseEvent *event)
         return;
     }
     event->accept();
+    // The free-standing reminders would otherwise keep the program running on their own.
+    for (QWidget *reminder : {static_cast<QWidget *>(TSRTX::existing()), static_cast<QWidget *>(TXFTX::existing())})
+        if (reminder)
+            reminder->hide();
 }
 
 bool Tform1::closeChildWindows()

@@ -1,0 +1,23 @@
+#pragma once
+#include "core/db/grid_spec.h"
+#include "core/db/query_spec.h"
+#include "core/outcome.h"
+
+#include <vector>
+
+// 客户流失提醒: the members whose last purchase (ZJRQ) lies outside the last N
+// days, today among them, compared as whole days: before today − N, or after
+// today (a wrong clock at the counter). A member who never bought anything is
+// not listed.
+namespace LapsedList {
+
+constexpr int maxDays = 1000;
+constexpr int initialDays = 365;
+
+GridSpec spec();
+
+// SELECT BM of the lapsed members, read on the ZJRQ index (the grid orders them).
+QueryText query(int days);
+Outcome conditions(int days, std::vector<GridCondition> *out);
+
+} // namespace LapsedList
