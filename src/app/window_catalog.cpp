@@ -20,6 +20,8 @@
 #include "masterdata/ui/category_window.h"
 #include "masterdata/ui/product_window.h"
 #include "orders/ui/order_window.h"
+#include "reminders/ui/order_reminder_window.h"
+#include "reminders/ui/wedding_reminder_window.h"
 #include "system/employee_list.h"
 #include "system/ui/company_window.h"
 #include "system/ui/employee_tools.h"
@@ -85,6 +87,9 @@ const std::vector<WindowKind> &windowKinds()
             kind<Tskd>("Tskd", false, true),
             kind<TCZD>("TCZD"),
             kind<TDXJFD>("TDXJFD"),
+            kind<TbbxsdPSTX>("TbbxsdPSTX", false, true),
+            kind<TbbxsdQXTX>("TbbxsdQXTX", false, true),
+            kind<TBBHQTX>("TBBHQTX", false, true),
         };
         for (const GridMember &member : gridMembers())
             k.push_back({member.className, [&member] { return static_cast<QWidget *>(createGridWindow(member)); },

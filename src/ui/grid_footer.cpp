@@ -55,7 +55,10 @@ void GridFooter::recompute() const
         if (column.footer == FooterKind::None || !model->isViewable(c))
             continue;
         if (column.footer == FooterKind::Count) {
-            m_texts[size_t(c)] = column.footerLabel + QString::number(m_rows->rowCount());
+            // A label with a place for the count ("合计:(%1条)") takes it there; else it goes after the label.
+            const QString count = QString::number(m_rows->rowCount());
+            m_texts[size_t(c)] = column.footerLabel.contains(QLatin1String("%1")) ? column.footerLabel.arg(count)
+                                                                                   : column.footerLabel + count;
             continue;
         }
         const int field = model->fieldOf(c);
