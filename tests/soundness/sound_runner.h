@@ -1,0 +1,98 @@
+#pragma once
+#include "soundness/money_model.h"
+
+#include <QString>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <random>
+#include <vector>
+
+class OrderDocument;
+class RecordSet;
+
+namespace Soundness {
+
+// One thing a user does, drawn at random: `kind` picks the operation, the
+// other numbers its document, amounts and variants (each taken modulo what it
+// chooses from, so any numbers make a valid operation and a shrunk sequence
+// stays meaningful).
+struct Op
+{
+    int kind = 0;
+    int a = 0, b = 0, c = 0, d = 0;
+};
+constexpr int opKinds = 20;
+QString describe(const Op &op);
+// A sequence as the crash test draws it from a seed.
+std::vector<Op> opsFromSeed(quint64 seed, int count);
+
+// Runs operations against the program's logic objects on the open database
+// and against the reference model, and checks after each one that the
+// database equals the model, that the member debt invariant holds, and that
+// a refusal changed nothing at all.
+class Runner
+{
+public:
+    Runner();
+    ~Runner();
+
+    // Adds what the sequences need to the fixture's store (points goods, a
+    // clerk without right 12, a member with empty balances, stock) and starts the model.
+    void prepareStore();
+    // Starts the model from the database as it stands (a store prepared earlier).
+    void startModel();
+
+    // Runs one operation; empty when everything held, else what went wrong.
+    QString run(const Op &op);
+    // Compares the database with the model now (empty when equal).
+    QString check() const;
+
+    MoneyModel &model() { return m_model; }
+    int ops() const { return m_index; }
+    int steps() const { return m_steps; }
+    int refusals() const { return m_refusals; }
+    // Called around the operation itself (the crash test logs begin / end here).
+    std::function<void(int index)> beforeOp, afterOp;
+    // Called after each action of the program an operation takes (some
+    // operations save and then audit: two transactions).
+    std::function<void()> settled;
+
+private:
+    struct Window;
+    struct Expect;
+    Window *window(const QString &number);
+    QString orderNumber(int pick) const;
+    QString pickFrom(int pick, const QStringList &keys) const;
+    QString runOrderNew(const Op &op);
+    QString runOrderEdit(const Op &op);
+    QString runOrderSave(const Op &op);
+    QString runOrderStage(const Op &op);
+    QString runOrderDelete(const Op &op);
+    QString runReceiptNew(const Op &op);
+    QString runReceiptStep(const Op &op);
+    QString runTopUpNew(const Op &op);
+    QString runTopUpStep(const Op &op);
+    QString runRedemptionNew(const Op &op);
+    QString runRedemptionStep(const Op &op);
+    QString runPointsCorrection(const Op &op);
+    QString runMemberEdit(const Op &op);
+    // Compares an outcome with what the model expected; on a refusal, that nothing changed.
+    QString settle(const QString &what, bool expectedOk, bool ok, const QString &message, const QString &before);
+    void asClerk(bool clerk);
+
+    MoneyModel m_model;
+    std::map<QString, std::unique_ptr<Window>> m_windows;
+    std::optional<std::pair<QString, MemberMoney>> m_draft; // a 积分修改 dialog left open
+    std::unique_ptr<RecordSet> m_memberList;                // the member list left open
+    bool m_noNegativeStock = false;
+    int m_steps = 0;
+    int m_refusals = 0;
+    int m_index = 0;
+};
+
+// Every row of every table an operation may touch, as text.
+QString fullSnapshot();
+
+} // namespace Soundness
