@@ -1,7 +1,7 @@
-// The reminder lists on a large data set, at the benchmark's fixed today
-// (LargeDataset::today()): the birthday list in both modes, 布场提醒 and
-// 取件提醒, 婚期提醒's member grid and the lapsed customers (ZJRQ outside
-// [today − 365, today]), each over 30 coming days where it has a day count.
+// The reminder lists on a large data set at the benchmark's fixed today
+// (LargeDataset::today()), each loaded as its window loads it: 生日提醒 in
+// both modes, 布场提醒 and 取件提醒, 婚期提醒's member grid over 30 coming
+// days, and 客户流失提醒 (ZJRQ outside [today − 365, today]).
 // The rows come from the large-dataset generator in a fresh home
 // (HELAN_BENCH_MEMBERS members, 100 000 unless set; 20 000 products;
 // HELAN_BENCH_ORDERS orders, 500 000 unless set, of six lines each). Every
@@ -9,7 +9,8 @@
 //
 // The machine is shared and noisy, so each list runs beside its raw baseline,
 // timed in the same benchmark just before it: SQLite's own prepare and step
-// over the same SELECT with the same binds, every column read (raw_ms), and
+// over one SELECT of the same rows with the same binds, every column read
+// (raw_ms; the member grids read the matched codes first, then their rows), and
 // the ratio to it (x_raw). target_ms is the time the list should stay within
 // (indicative; 0 where it is only measured).
 #include "bench_support.h"
@@ -20,7 +21,9 @@
 #include "core/db/query_result.h"
 #include "core/db/record_set.h"
 #include "core/session.h"
+#include "reminders/birthday_list.h"
 #include "reminders/birthday_match.h"
+#include "reminders/lapsed_list.h"
 #include "reminders/order_reminders.h"
 #include "reminders/wedding_reminder.h"
 
@@ -101,11 +104,12 @@ double ratio(const QElapsedTimer &timer, const benchmark::State &state, double r
     return rawMs > 0 ? perIteration / rawMs : 0;
 }
 
-// Times loading a query's rows as the list windows hold them, beside its raw baseline.
-void timeList(benchmark::State &state, const QueryText &t, double targetMs)
+// Times a list as its window loads it (`load` returns its rows, -1 on an
+// error) beside the raw baseline of the SELECT that gives the same rows.
+void timeList(benchmark::State &state, const QueryText &baseline, const std::function<int()> &load, double targetMs)
 {
     int rawRows = 0;
-    const double raw = rawMs(t, &rawRows);
+    const double raw = rawMs(baseline, &rawRows);
     if (rawRows < 0) {
         state.SkipWithError("raw run failed");
         return;
@@ -114,84 +118,95 @@ void timeList(benchmark::State &state, const QueryText &t, double targetMs)
     QElapsedTimer timer;
     timer.start();
     for (auto _ : state) {
-        QueryResult result(t.sql, t.binds);
-        if (!result.load()) {
+        rows = load();
+        if (rows < 0) {
             state.SkipWithError("list failed");
             return;
         }
-        rows = result.rowCount();
     }
+    const double x = ratio(timer, state, raw);
     if (rows != rawRows)
         state.SkipWithError("the list and its baseline differ");
     state.counters["rows"] = rows;
     state.counters["raw_ms"] = raw;
-    state.counters["x_raw"] = ratio(timer, state, raw);
+    state.counters["x_raw"] = x;
     state.counters["target_ms"] = targetMs;
 }
 
+// A query window's rows (布场提醒, 取件提醒).
+int loadQuery(const QueryText &t)
+{
+    QueryResult result(t.sql, t.binds);
+    return result.load() ? result.rowCount() : -1;
+}
+
+// A member grid's record set over the given conditions.
+int loadGrid(GridSpec spec)
+{
+    RecordSet set(std::move(spec));
+    return set.load() ? set.rowCount() : -1;
+}
+
+// 生日提醒: the members matched by BirthdayMatch, loaded into the grid's record set.
 void BirthdayList(benchmark::State &state)
 {
     const auto mode = state.range(0) == 0 ? BirthdayMatch::Mode::Birthday : BirthdayMatch::Mode::Wedding;
-    state.SetLabel(state.range(0) == 0 ? "birthday (SR, SRBAK), N=30" : "wedding anniversary (HQ), N=30");
-    timeList(state, BirthdayMatch::query(mode, BirthdayMatch::upcoming(30)), 300);
+    state.SetLabel(state.range(0) == 0 ? "生日提醒 birthday (SR, SRBAK), N=30" : "生日提醒 wedding anniversary (HQ), N=30");
+    timeList(state, BirthdayMatch::query(mode, BirthdayMatch::upcoming(30)),
+             [mode] {
+                 GridSpec spec = BirthdayList::spec();
+                 if (!BirthdayList::conditions(mode, 30, &spec.conditions))
+                     return -1;
+                 return loadGrid(std::move(spec));
+             },
+             300);
 }
 BENCHMARK(BirthdayList)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 
 void DecorationReminder(benchmark::State &state)
 {
     state.SetLabel("布场提醒 N=30");
-    timeList(state, OrderReminders::query(OrderReminders::Kind::Decoration, OrderReminders::coming(30)), 200);
+    const QueryText t = OrderReminders::query(OrderReminders::Kind::Decoration, OrderReminders::coming(30));
+    timeList(state, t, [&t] { return loadQuery(t); }, 200);
 }
 BENCHMARK(DecorationReminder)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 
 void PickUpReminder(benchmark::State &state)
 {
     state.SetLabel("取件提醒 N=30");
-    timeList(state, OrderReminders::query(OrderReminders::Kind::PickUp, OrderReminders::coming(30)), 200);
+    const QueryText t = OrderReminders::query(OrderReminders::Kind::PickUp, OrderReminders::coming(30));
+    timeList(state, t, [&t] { return loadQuery(t); }, 200);
 }
 BENCHMARK(PickUpReminder)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 
-// The lapsed customers: last purchase before today − N or after today (N = 365).
+// 婚期提醒: the member grid's record set over HQ in the next 30 days.
+void WeddingReminderGrid(benchmark::State &state)
+{
+    state.SetLabel("婚期提醒 N=30");
+    const OrderReminders::Days days = OrderReminders::coming(30);
+    const QueryText raw{QStringLiteral("SELECT * FROM bm_kh WHERE HQ >= ? AND HQ < ? ORDER BY BM"),
+                        {days.first.toString(Qt::ISODate), days.last.addDays(1).toString(Qt::ISODate)}};
+    timeList(state, raw, [] { return loadGrid(WeddingReminder::spec(QStringLiteral("30"))); }, 0);
+}
+BENCHMARK(WeddingReminderGrid)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+
+// 客户流失提醒: last purchase before today − 365 or after today, loaded into the grid's record set.
 void LapsedCustomers(benchmark::State &state)
 {
     state.SetLabel("客户流失提醒 N=365");
     const QDate today = Clock::today();
-    QueryText t;
-    t.sql = QStringLiteral("SELECT * FROM bm_kh WHERE ZJRQ < ? OR ZJRQ >= ? ORDER BY BM");
-    t.binds = {today.addDays(-365).toString(Qt::ISODate), today.addDays(1).toString(Qt::ISODate)};
-    timeList(state, t, 0);
+    const QueryText raw{QStringLiteral("SELECT * FROM bm_kh WHERE ZJRQ < ? OR ZJRQ >= ? ORDER BY BM"),
+                        {today.addDays(-365).toString(Qt::ISODate), today.addDays(1).toString(Qt::ISODate)}};
+    timeList(state, raw,
+             [] {
+                 GridSpec spec = LapsedList::spec();
+                 if (!LapsedList::conditions(365, &spec.conditions))
+                     return -1;
+                 return loadGrid(std::move(spec));
+             },
+             0);
 }
 BENCHMARK(LapsedCustomers)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
-
-// 婚期提醒: the member grid's record set (every column, editable) over HQ in the next 30 days.
-void WeddingReminderGrid(benchmark::State &state)
-{
-    state.SetLabel("婚期提醒 N=30 (record set)");
-    const OrderReminders::Days days = OrderReminders::coming(30);
-    QueryText t;
-    t.sql = QStringLiteral("SELECT * FROM bm_kh WHERE HQ >= ? AND HQ < ? ORDER BY BM");
-    t.binds = {days.first.toString(Qt::ISODate), days.last.addDays(1).toString(Qt::ISODate)};
-    int rawRows = 0;
-    const double raw = rawMs(t, &rawRows);
-    int rows = 0;
-    QElapsedTimer timer;
-    timer.start();
-    for (auto _ : state) {
-        RecordSet set(WeddingReminder::spec(QStringLiteral("30")));
-        if (!set.load()) {
-            state.SkipWithError("load failed");
-            return;
-        }
-        rows = set.rowCount();
-    }
-    if (rows != rawRows)
-        state.SkipWithError("the grid and its baseline differ");
-    state.counters["rows"] = rows;
-    state.counters["raw_ms"] = raw;
-    state.counters["x_raw"] = ratio(timer, state, raw);
-    state.counters["target_ms"] = 0;
-}
-BENCHMARK(WeddingReminderGrid)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 
 } // namespace
 

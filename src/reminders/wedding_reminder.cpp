@@ -1,7 +1,7 @@
 #include "reminders/wedding_reminder.h"
 
 #include "core/clock.h"
-#include "masterdata/member_list.h"
+#include "reminders/member_reminder_grid.h"
 #include "reminders/order_reminders.h"
 
 namespace WeddingReminder {
@@ -21,38 +21,23 @@ std::optional<std::vector<GridCondition>> conditions(const QString &days)
 GridSpec spec(const QString &days)
 {
     // The member list's rules and columns, in this window's order and titles.
-    GridSpec s = MemberList::spec();
-    if (std::optional<std::vector<GridCondition>> c = conditions(days))
-        s.conditions = *c;
-    else // not a day count: an empty list until one is typed (no member is without a code)
-        s.conditions = {{QStringLiteral("BM"), GridCondition::Op::IsNull, QVariant()}};
-
-    struct Place
-    {
-        const char *field;
-        const char *title; // nullptr: the member list's
-        bool hidden;
+    static const std::vector<MemberReminderGrid::Column> order = {
+        {"BM", nullptr},    {"MC", nullptr},   {"HQ", nullptr},    {"KH", nullptr},   {"LJ", nullptr},
+        {"XB", nullptr},    {"DH", nullptr},   {"QTDH", nullptr},  {"QQ", nullptr},   {"SR", nullptr},
+        {"SRBAK", nullptr}, {"DW", nullptr},   {"DZ", "地址"},     {"JB", nullptr},   {"RQ", nullptr},
+        {"ZJLX", nullptr},  {"ZJ", nullptr},   {"JSR", nullptr},   {"JP", nullptr},   {"JG", nullptr},
+        {"ZK", nullptr},    {"ZJF", nullptr},  {"DXJF", nullptr},  {"SYJF", nullptr}, {"JSRJF", nullptr},
+        {"LJXF", nullptr},  {"ZHYE", nullptr}, {"ZHQK", nullptr},  {"BZ", nullptr},   {"ZJRQ", nullptr},
+        {"TSJ", nullptr},
     };
-    static const Place order[] = {
-        {"BM", nullptr, false},    {"MC", nullptr, false},    {"HQ", nullptr, false},   {"KH", nullptr, false},
-        {"LJ", nullptr, false},    {"XB", nullptr, false},    {"DH", nullptr, false},   {"QTDH", nullptr, false},
-        {"QQ", nullptr, false},    {"SR", nullptr, false},    {"SRBAK", nullptr, false}, {"DW", nullptr, false},
-        {"DZ", "地址", false},     {"JB", nullptr, true},     {"RQ", nullptr, false},   {"ZJLX", nullptr, true},
-        {"ZJ", nullptr, true},     {"JSR", nullptr, false},   {"JP", nullptr, false},   {"JG", nullptr, false},
-        {"ZK", nullptr, false},    {"ZJF", nullptr, false},   {"DXJF", nullptr, false}, {"SYJF", nullptr, false},
-        {"JSRJF", nullptr, false}, {"LJXF", nullptr, false},  {"ZHYE", nullptr, false}, {"ZHQK", nullptr, false},
-        {"BZ", nullptr, false},    {"ZJRQ", nullptr, false},  {"TSJ", nullptr, false},
-    };
-    std::vector<GridColumn> columns;
-    for (const Place &p : order) {
-        const GridColumn *from = s.column(QString::fromLatin1(p.field));
-        GridColumn c = from ? *from : GridColumn::of(p.field, p.field);
-        if (p.title)
-            c.title = QString::fromUtf8(p.title);
-        c.hidden = p.hidden;
-        columns.push_back(c);
-    }
-    s.columns = columns;
+    GridSpec s = MemberReminderGrid::spec(order);
+    // The level, the document type and number are kept but not shown.
+    for (GridColumn &c : s.columns)
+        for (const char *field : {"JB", "ZJLX", "ZJ"})
+            if (c.field.compare(QLatin1String(field), Qt::CaseInsensitive) == 0)
+                c.hidden = true;
+    // Not a day count: an empty list until one is typed.
+    s.conditions = conditions(days).value_or(MemberReminderGrid::noRows());
     return s;
 }
 
