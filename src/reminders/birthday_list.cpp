@@ -37,8 +37,14 @@ GridSpec spec()
 
 Outcome conditions(BirthdayMatch::Mode mode, int days, std::vector<GridCondition> *out)
 {
-    return MemberReminderGrid::memberCodes(
-        BirthdayMatch::query(mode, BirthdayMatch::upcoming(days), QStringLiteral("BM")), out);
+    // A month of birthdays is a small share of the members: their codes come
+    // from the month-day indexes, the rows by code.
+    QVariantList codes;
+    const Outcome read = MemberReminderGrid::memberCodes(
+        BirthdayMatch::query(mode, BirthdayMatch::upcoming(days), QStringLiteral("BM")), &codes);
+    if (read)
+        *out = {{QStringLiteral("BM"), GridCondition::Op::In, codes}};
+    return read;
 }
 
 } // namespace BirthdayList

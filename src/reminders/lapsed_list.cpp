@@ -22,15 +22,23 @@ GridSpec spec()
                                      {"BZ", "备注"}});
 }
 
-QueryText query(int days)
+QueryText recentQuery(int days)
 {
     const QDate today = Clock::today();
-    // A date may be kept with a time: "before the first day" and "from
-    // tomorrow on" compare the ISO text by whole days either way.
-    return {QStringLiteral("SELECT BM FROM bm_kh WHERE ZJRQ < ? OR ZJRQ >= ?"),
+    // A date may be kept with a time: "from the first day on" and "before
+    // tomorrow" compare the ISO text by whole days either way.
+    return {QStringLiteral("SELECT BM FROM bm_kh WHERE ZJRQ >= ? AND ZJRQ < ?"),
             {today.addDays(-days).toString(Qt::ISODate), today.addDays(1).toString(Qt::ISODate)}};
 }
 
-Outcome conditions(int days, std::vector<GridCondition> *out) { return MemberReminderGrid::memberCodes(query(days), out); }
+Outcome conditions(int days, std::vector<GridCondition> *out)
+{
+    QVariantList recent;
+    const Outcome read = MemberReminderGrid::memberCodes(recentQuery(days), &recent);
+    if (read)
+        *out = {{QStringLiteral("ZJRQ"), GridCondition::Op::IsNotNull, QVariant()},
+                {QStringLiteral("BM"), GridCondition::Op::NotIn, recent}};
+    return read;
+}
 
 } // namespace LapsedList

@@ -16,8 +16,12 @@ constexpr int initialDays = 365;
 
 GridSpec spec();
 
-// SELECT BM of the lapsed members, read on the ZJRQ index (the grid orders them).
-QueryText query(int days);
+// SELECT BM of the members who bought within the last N days (today − N to
+// today, whole days), on the ZJRQ index.
+QueryText recentQuery(int days);
+// The rows of the list: a last purchase, and not a recent one. Most members
+// of a studio are lapsed after a year, so the few recent ones are looked up
+// and left out rather than every lapsed member looked up by code.
 Outcome conditions(int days, std::vector<GridCondition> *out);
 
 } // namespace LapsedList

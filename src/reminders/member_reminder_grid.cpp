@@ -24,17 +24,15 @@ GridSpec spec(const std::vector<Column> &columns)
     return s;
 }
 
-Outcome memberCodes(const QueryText &query, std::vector<GridCondition> *conditions)
+Outcome memberCodes(const QueryText &query, QVariantList *codes)
 {
-    QVariantList codes;
     try {
         QSqlQuery q = Db::execSql(query.sql, query.binds);
         while (q.next())
-            codes << q.value(0);
+            *codes << q.value(0);
     } catch (const DbError &e) {
         return Outcome::failure(e.text());
     }
-    *conditions = {{QStringLiteral("BM"), GridCondition::Op::In, codes}};
     return Outcome::success();
 }
 

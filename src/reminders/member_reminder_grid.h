@@ -25,10 +25,9 @@ struct Column
 // change resets price tier and discount, the save checks again.
 GridSpec spec(const std::vector<Column> &columns);
 
-// The rows of a reminder: the members whose BM the query returns (its first
-// column), as the record set's condition. On a database error *conditions is
-// left alone and the outcome carries the database's message.
-Outcome memberCodes(const QueryText &query, std::vector<GridCondition> *conditions);
+// The codes (BM) the query returns in its first column. On a database error
+// the outcome carries the database's message.
+Outcome memberCodes(const QueryText &query, QVariantList *codes);
 
 // A condition that loads no row: the list of a closed reminder.
 std::vector<GridCondition> noRows();

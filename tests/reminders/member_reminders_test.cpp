@@ -89,9 +89,9 @@ TEST_F(LapsedListTest, LastPurchaseOutsideTheLastNDaysByWholeDays)
     EXPECT_EQ(lapsed(365), QStringList({"999", "tomorrow"}));
 }
 
-TEST_F(LapsedListTest, TheListReadsTheLastPurchaseIndex)
+TEST_F(LapsedListTest, TheRecentBuyersAreFoundOnTheLastPurchaseIndex)
 {
-    const QueryText q = LapsedList::query(365);
+    const QueryText q = LapsedList::recentQuery(365);
     QSqlQuery plan = Db::execSql(QStringLiteral("EXPLAIN QUERY PLAN ") + q.sql, q.binds);
     QString text;
     while (plan.next())
