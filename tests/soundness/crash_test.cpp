@@ -258,7 +258,11 @@ TEST(Soundness, KilledAtAnyMomentTheDatabaseHoldsWhatCommitted)
     QElapsedTimer timer;
     timer.start();
     int killed = 0, runs = 0, finished = 0, opsRun = 0, midOp = 0;
-    QTemporaryDir logs;
+    // The stores live in memory when the machine offers it: a SIGKILL loses
+    // nothing the kernel holds, so syncing to the disk would only cost time.
+    QTemporaryDir logs(QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/soundness-XXXXXX")
+                                                                  : QDir::tempPath() + QStringLiteral("/soundness-XXXXXX"));
+    ASSERT_TRUE(logs.isValid());
     const QString templateDir = makeTemplate(logs.filePath(QStringLiteral("template")));
     for (quint64 seed = firstSeed; killed < kills; ++seed) {
         QString failure;

@@ -97,6 +97,22 @@ std::vector<Op> opsFromSeed(quint64 seed, int count)
     return ops;
 }
 
+namespace Build {
+Op newOrder(int customer, int products, int quantities) { return {0, customer, products, quantities, 0}; }
+Op stage(int order, Stage s, Amount amount, bool storedValue, bool secondObject, bool reopen)
+{
+    // d: method (0 stored value), object (0 a second one), not the clerk, the window reopened (0) or not.
+    return {4, order, 4 * int(s), int(amount), (storedValue ? 0 : 1) + (secondObject ? 0 : 3) + 9 + (reopen ? 0 : 54)};
+}
+Op receipt(int customer, int pattern, bool storedValue, bool auditNow)
+{
+    return {10, 4 * customer, pattern, storedValue ? 0 : 1, auditNow ? 1 : 0};
+}
+Op receiptStep(int receipt, int action) { return {12, receipt, action, 1, 0}; }
+Op topUpK1() { return {14, 0, 2, 0, 9 + 3}; }
+Op toggleNoNegativeStock() { return {19, 0, 0, 0, 0}; }
+} // namespace Build
+
 QString fullSnapshot()
 {
     QString s;
@@ -347,7 +363,7 @@ QString Runner::runOrderStage(const Op &op)
     // Mostly a step the order's state allows (its flags as the model has
     // them), else any step, which the program must refuse when it does not fit.
     const OrderMoney &state = m_model.state().orders.at(number);
-    int stage = op.b % 6;
+    int stage = (op.b / 4) % 6;
     if (op.b % 4 != 0) {
         const int choice = (op.b / 4) % 2;
         if (state.qx)
@@ -363,7 +379,7 @@ QString Runner::runOrderStage(const Op &op)
     const bool fresh = (op.d / 3) % 3 == 0;
     const bool clerk = (op.d / 9) % 6 == 0;
     Window *w = window(number);
-    if (!fresh && (op.a / 64) % 2 == 0) {
+    if (!fresh && (op.d / 54) % 2 == 0) {
         // The user reopens the window first (its edits dropped).
         w->doc->reload();
         w->loadedText = orderText(number);

@@ -92,6 +92,25 @@ private:
     int m_index = 0;
 };
 
+// Written sequences: the operations above by what they do.
+namespace Build {
+enum Stage { Deposit, CancelDeposit, Decoration, CancelDecoration, FinalPayment, CancelFinalPayment };
+// Amount choices of a stage: 0, 100, 250.5, 1000, 5000, −50, 0.01, 99.99, and what the order owes.
+enum Amount { Zero, Hundred, TwoFifty, Thousand, FiveThousand, MinusFifty, Cent, NinetyNine, Owed };
+// customer: 0 K1, 2 K2, 3 K3, 4 the walk-in; the lines' products from `products`
+// (1 + products % 3 lines from P1, P2, 88 on), quantities 1 + two bits each of `quantities`.
+Op newOrder(int customer, int products, int quantities = 0);
+// From the order's window, reopened first (or as it stands, stale or not), or from a second object.
+Op stage(int order, Stage s, Amount amount, bool storedValue = false, bool secondObject = false, bool reopen = true);
+// A receipt for members[customer] (0 K1, 1 K2, 2 K3); each line's BCSK by two bits of
+// `pattern` (0 what it owes, 1 half, 2 nothing, 3 ten more than it owes).
+Op receipt(int customer, int pattern, bool storedValue, bool auditNow);
+Op receiptStep(int receipt, int action); // 0 audit, 1 cancel, 2 delete
+// A top-up of 1000 for K1 with 300 points, audited at once.
+Op topUpK1();
+Op toggleNoNegativeStock();
+} // namespace Build
+
 // Every row of every table an operation may touch, as text.
 QString fullSnapshot();
 
