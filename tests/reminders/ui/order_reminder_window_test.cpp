@@ -271,6 +271,8 @@ TEST_F(OrderReminderWindowTest, PrintsTheShippedTemplateWithItsVariablesOrThePla
     ASSERT_EQ(output->entries.size(), 1u);
     EXPECT_EQ(prompt->texts_shown(), QStringList{u("打印成功")});
     ASSERT_FALSE(output->entries[0].pdf.isEmpty());
+    if (const QByteArray keep = qgetenv("HELAN_KEEP_PDF"); !keep.isEmpty())
+        QFile::copy(output->entries[0].pdf, QString::fromLocal8Bit(keep) + QStringLiteral("/bb_xsd.pdf"));
     const QString text = pdfText(output->entries[0].pdf).simplified();
     for (const char *expected : {"2024-05-20 至 2024-05-22", "审核状态:未审核", "收款状态:全部", "D1", "D2",
                                  "1000.10", "1200.30", "合计:(2条)"})
