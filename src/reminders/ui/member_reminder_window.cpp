@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -31,6 +32,9 @@ MemberReminderWindow::MemberReminderWindow(const QString &objectName, const QStr
     setFeatureShown(Feature::Export, false);
     if (auto *save = findChild<QPushButton *>(QStringLiteral("saveButton")))
         save->hide();
+    for (QShortcut *shortcut : findChildren<QShortcut *>())
+        if (shortcut->key() == QKeySequence(Qt::CTRL | Qt::Key_S))
+            shortcut->setEnabled(false);
 
     m_query = new QPushButton(QStringLiteral("查询[&H]"));
     m_query->setObjectName(QStringLiteral("queryButton"));
