@@ -15,6 +15,12 @@ namespace {
 
 const QByteArray lineEnd("\r\n");
 
+// Far beyond any receipt paper, yet small enough that a slip of the keyboard
+// in the layout (a width or Count of 2000000000) fails instead of filling the
+// memory or sending the printer paper for hours.
+constexpr int maxWidth = 1000;
+constexpr int maxLines = 1000;
+
 // Sections by upper-case name, keys by upper-case name, as an INI reader
 // treats them. Only what the receipt needs: no escapes, no continuation lines.
 using Layout = QHash<QString, QHash<QString, QString>>;
@@ -155,10 +161,12 @@ Outcome fillLine(const QString &line, const ReceiptContext &context, int lineInd
             name = inside.left(comma).trimmed();
             bool ok = false;
             width = inside.mid(comma + 1).trimmed().toInt(&ok);
-            if (!ok) {
-                const QString where = label.isEmpty() ? QStringLiteral("小票格式中") : QStringLiteral("小票格式%1行").arg(label);
+            const QString where = label.isEmpty() ? QStringLiteral("小票格式中") : QStringLiteral("小票格式%1行").arg(label);
+            if (!ok)
                 return Outcome::failure(QStringLiteral("%1的宽度不是数字：%2").arg(where, line));
-            }
+            if (width > maxWidth)
+                return Outcome::failure(
+                    QStringLiteral("%1的宽度超过%2：%3").arg(where, QString::number(maxWidth), line));
         }
         const Value v = valueOf(name, context, lineIndex);
         bytes += width > 0 ? Text::PadTextGbk(v.text, width, v.align == Align::Left ? QStringLiteral("L")
@@ -176,7 +184,11 @@ Outcome appendSection(const Layout &layout, const char *section, QChar letter, c
 {
     const auto &keys = layout.value(QString::fromLatin1(section).toUpper());
     bool ok = false;
-    const int count = keys.value(QStringLiteral("COUNT")).trimmed().toInt(&ok);
+    const QString countText = keys.value(QStringLiteral("COUNT")).trimmed();
+    const int count = countText.toInt(&ok);
+    if (ok && count > maxLines)
+        return Outcome::failure(QStringLiteral("小票格式[%1]的行数超过%2：Count=%3")
+                                    .arg(QString::fromLatin1(section), QString::number(maxLines), countText));
     for (int i = 0; ok && i < count; ++i) {
         const QString key = QString(letter) + QString::number(i);
         QByteArray filled;

@@ -30,7 +30,8 @@ struct ReceiptContext
 //   sl, dj, je, zje, ss, QK                           right-aligned
 // (dj, je, zje, ss and QK as "0.00"). Names compare exactly, case included;
 // any other name prints as itself. The width counts GBK bytes, so a Chinese
-// character takes two.
+// character takes two. A width above 1000 or a Count above 1000 is a layout
+// fault, as a width that is not a number is.
 namespace FixedReceipt {
 
 // PrintFormat/xpjhl.piv of the home folder.

@@ -73,6 +73,22 @@ TEST(FixedReceiptFill, AWidthThatIsNoNumberFailsNamingTheLine)
     }
 }
 
+// A width or a line count far beyond any paper is a layout fault, not a
+// request for gigabytes of spaces or hours of paper.
+TEST(FixedReceiptFill, AWidthBeyondAnyPaperFailsNamingTheLine)
+{
+    QByteArray out;
+    EXPECT_TRUE(FixedReceipt::fill(QStringLiteral("[khmc,1000]"), sampleOrder(), -1, &out).ok);
+    EXPECT_EQ(out.size(), 1000);
+    for (const char *line : {"[khmc,1001]", "[je,2000000000]"}) {
+        out = "unchanged";
+        const Outcome o = FixedReceipt::fill(QString::fromUtf8(line), sampleOrder(), 0, &out);
+        EXPECT_FALSE(o.ok) << line;
+        EXPECT_TRUE(o.text().contains(QString::fromUtf8(line))) << o.text().toStdString();
+        EXPECT_EQ(out, QByteArray("unchanged"));
+    }
+}
+
 class FixedReceiptTest : public TempHome
 {
 protected:
@@ -132,6 +148,14 @@ TEST_F(FixedReceiptTest, ALayoutFaultWritesNothing)
     EXPECT_FALSE(o.ok);
     EXPECT_TRUE(o.text().contains(QStringLiteral("D0"))) << o.text().toStdString();
     EXPECT_FALSE(QFile::exists(port));
+
+    for (const char *huge : {"[Title]\nCount=999999999\n", "[Data]\nCount=1001\nD0=x\n"}) {
+        QByteArray bytes("unchanged");
+        const Outcome tooLong = FixedReceipt::compose(writeLayout(QString::fromUtf8(huge)), sampleOrder(), &bytes);
+        EXPECT_FALSE(tooLong.ok) << huge;
+        EXPECT_TRUE(tooLong.text().contains(QStringLiteral("Count="))) << tooLong.text().toStdString();
+        EXPECT_TRUE(bytes.isEmpty());
+    }
 
     const Outcome missing = FixedReceipt::print(homePath(QStringLiteral("none.piv")), sampleOrder());
     EXPECT_FALSE(missing.ok);
