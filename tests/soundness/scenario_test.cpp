@@ -56,6 +56,9 @@ TEST(SoundnessScenario, WrittenSequencesKeepEveryBalance)
          {toggleNoNegativeStock(), newOrder(2, 1, 2 | 8), newOrder(2, 1, 2 | 8), stage(0, Decoration, Zero),
           stage(1, Decoration, Zero), stage(0, CancelDecoration, Zero), stage(1, Decoration, Zero)},
          1},
+        {"a number taken meanwhile: the first counter's save moves on, its delete removes nothing stored",
+         {twoNewOrders(false), twoNewOrders(true)},
+         0},
     };
     for (const Scenario &sc : scenarios) {
         SoundHome home;
@@ -67,4 +70,24 @@ TEST(SoundnessScenario, WrittenSequencesKeepEveryBalance)
         }
         EXPECT_EQ(runner.refusals(), sc.refusals) << sc.name;
     }
+}
+
+// Two counters are shown the same new number; the second saves. 删除 on the
+// first, which never saved, must not delete the second's order and lines.
+TEST(SoundnessScenario, DeletingADocumentNeverSavedLeavesTheOrderSavedUnderItsNumber)
+{
+    SoundHome home;
+    OrderDocument first, second;
+    first.readStoreSettings();
+    second.readStoreSettings();
+    ASSERT_TRUE(first.newOrder());
+    ASSERT_TRUE(second.newOrder());
+    ASSERT_EQ(first.number(), second.number());
+    ASSERT_GE(second.placeProduct(QStringLiteral("P2"), -1), 0);
+    ASSERT_TRUE(second.save());
+    const Outcome removed = first.deleteOrder();
+    EXPECT_FALSE(removed);
+    EXPECT_EQ(removed.message, QStringLiteral("当前单据已被其他窗口修改，请重新打开！"));
+    EXPECT_EQ(Db::scalarSql(QStringLiteral("SELECT COUNT(*) FROM xsd_zb WHERE ID = ?"), {second.number()}).toInt(), 1);
+    EXPECT_EQ(Db::scalarSql(QStringLiteral("SELECT COUNT(*) FROM xsd_mx WHERE ID = ?"), {second.number()}).toInt(), 1);
 }

@@ -111,6 +111,7 @@ Op receipt(int customer, int pattern, bool storedValue, bool auditNow)
 Op receiptStep(int receipt, int action) { return {12, receipt, action, 1, 0}; }
 Op topUpK1() { return {14, 0, 2, 0, 9 + 3}; }
 Op toggleNoNegativeStock() { return {19, 0, 0, 0, 0}; }
+Op twoNewOrders(bool firstDeletes) { return {19, 3, 0, firstDeletes ? 0 : 1, 1}; }
 } // namespace Build
 
 QString fullSnapshot()
@@ -753,7 +754,46 @@ QString Runner::runPointsCorrection(const Op &op)
 
 QString Runner::runMemberEdit(const Op &op)
 {
-    switch (op.a % 3) {
+    switch (op.a % 4) {
+    case 3: {
+        // Two counters press 新增 at the same time and see the same number;
+        // the second saves first. The first then saves (under the next free
+        // number) or deletes what it shows, which was never saved.
+        OrderDocument first, second;
+        first.readStoreSettings();
+        second.readStoreSettings();
+        if (!first.newOrder() || !second.newOrder())
+            return QStringLiteral("新增 failed");
+        second.placeProduct(products.at(op.b % products.size()), -1);
+        QString before = fullSnapshot();
+        const std::vector<OrderLine> lines = linesOf(second);
+        const Outcome saved = second.save();
+        if (saved)
+            m_model.saveOrder(second.number(), second.headerText(QStringLiteral("KHBM")), lines, true);
+        if (const QString r = settle(QStringLiteral("save of a new order"), true, saved.ok, saved.text(), before);
+            !r.isEmpty())
+            return r;
+        before = fullSnapshot();
+        if (op.c % 2 == 0) {
+            const Outcome removed = first.deleteOrder();
+            ++m_steps;
+            if (settled)
+                settled();
+            // Nothing of it was ever stored: whatever the answer, every stored document stays.
+            if (!removed && fullSnapshot() != before)
+                return QStringLiteral("a refused delete of a document never saved changed the database");
+            const QString diff = check();
+            return diff.isEmpty() ? QString()
+                                  : QStringLiteral("删除 of a document never saved, its number taken meanwhile:\n") + diff;
+        }
+        first.placeProduct(products.at(op.d % products.size()), -1);
+        const std::vector<OrderLine> firstLines = linesOf(first);
+        const Outcome o = first.save();
+        if (o)
+            m_model.saveOrder(first.number(), first.headerText(QStringLiteral("KHBM")), firstLines, true);
+        return settle(QStringLiteral("save of a new order whose number was taken meanwhile"), true, o.ok, o.text(),
+                      before);
+    }
     case 0: {
         // The store's setting changes between bookings.
         m_noNegativeStock = !m_noNegativeStock;

@@ -109,6 +109,8 @@ Op receiptStep(int receipt, int action); // 0 audit, 1 cancel, 2 delete
 // A top-up of 1000 for K1 with 300 points, audited at once.
 Op topUpK1();
 Op toggleNoNegativeStock();
+// Two counters press 新增 together; the second saves first, then the first deletes (or saves) what it shows.
+Op twoNewOrders(bool firstDeletes);
 } // namespace Build
 
 // Every row of every table an operation may touch, as text.

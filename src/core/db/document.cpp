@@ -462,7 +462,9 @@ Outcome Document::remove()
     try {
         Transaction tx;
         const QVariantMap stored = readStoredHeader(m_number);
-        if (!m_stored.isEmpty() && (stored.isEmpty() || !sameRow(stored, m_stored)))
+        // A document never saved has nothing to delete: a header under its
+        // number is another window's document, saved meanwhile.
+        if (m_stored.isEmpty() ? !stored.isEmpty() : (stored.isEmpty() || !sameRow(stored, m_stored)))
             return Outcome::failure(changedElsewhere);
         if (m_spec.canDelete) {
             const Outcome o = m_spec.canDelete(*this, stored);
