@@ -1,5 +1,6 @@
 #include "support/pdf_text.h"
 #include "support/temp_home.h"
+#include "support/workbook_reader.h"
 
 #include "app/main_window.h"
 #include "app/window_catalog.h"
@@ -211,7 +212,16 @@ TEST_F(OrderReminderWindowTest, ProfitNeedsRightTenInGridExportAndPrint)
             const QString file = homePath(QStringLiteral("r%1.xlsx").arg(int(kind)));
             prompt->chooseFile(file);
             child("exportButton")->click();
-            ASSERT_TRUE(QFile::exists(file));
+            const Workbook wb = readWorkbook(file);
+            EXPECT_EQ(wb.at("A1").value, OrderReminders::caption(kind));
+            EXPECT_EQ(wb.at("A1").fontName, u("黑体"));
+            EXPECT_EQ(wb.at("A1").fontSize, 18);
+            QStringList titles;
+            for (auto it = wb.cells.begin(); it != wb.cells.end(); ++it)
+                if (it.key().mid(1) == "2" || it.key().mid(2) == "2")
+                    titles << it.value().value;
+            EXPECT_TRUE(titles.contains(u("单号")));
+            EXPECT_EQ(titles.contains(u("总毛利")), c.profit) << c.rights << int(kind);
             delete window.data();
         }
         Db::execSql("DELETE FROM bm_yg WHERE BM = '001'");
