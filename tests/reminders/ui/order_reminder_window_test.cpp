@@ -7,12 +7,14 @@
 #include "core/clock.h"
 #include "core/db/database.h"
 #include "core/db/query_result.h"
+#include "core/db/record_set.h"
 #include "core/session.h"
 #include "core/settings.h"
 #include "orders/ui/order_window.h"
 #include "reminders/ui/order_reminder_window.h"
 #include "system/report_data.h"
 #include "system/report_engine.h"
+#include "system/ui/print_format_window.h"
 #include "system/ui/print_sequences.h"
 #include "ui/app_events.h"
 #include "orders/order_document.h"
@@ -22,6 +24,8 @@
 #include "ui/row_model.h"
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QTimer>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -309,6 +313,37 @@ TEST_F(OrderReminderWindowTest, PrintsTheShippedTemplateWithItsVariablesOrThePla
     const QString table = pdfText(e.pdf);
     for (const char *expected : {"布场提醒", "D1", "D2", "第1页"})
         EXPECT_TRUE(table.contains(u(expected))) << expected << "\n" << table.toStdString();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(OrderReminderWindowTest, DesignOpensTheOrderListFormatWithTheReminderAsSample)
+{
+    open(Kind::PickUp);
+    bool seen = false;
+    auto *timer = new QTimer;
+    timer->setInterval(0);
+    QObject::connect(timer, &QTimer::timeout, timer, [&seen, timer] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *formats = qobject_cast<TGG_DJ *>(w); formats && formats->isVisible()) {
+                timer->stop();
+                timer->deleteLater();
+                seen = true;
+                EXPECT_EQ(formats->records().rowCount(), 1);
+                EXPECT_EQ(formats->records().value(0, "DM").toString().toLower(), "bb_xsd");
+                const ReportData sample = formats->designerData();
+                EXPECT_EQ(sample.lines.size(), 1);
+                EXPECT_EQ(sample.variables.value("kdSH").toString(), u("已审核未取件"));
+                EXPECT_EQ(sample.variables.value("kdrq2").toDate(), QDate(2024, 5, 22));
+                formats->close();
+                return;
+            }
+    });
+    timer->start();
+    child("designButton")->click();
+    EXPECT_TRUE(seen);
 }
 
 } // namespace
