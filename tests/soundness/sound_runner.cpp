@@ -131,6 +131,74 @@ struct Runner::Window
     QString loadedText;
 };
 
+struct Runner::AccountWindow
+{
+    std::unique_ptr<Document> doc;
+    QString loadedText;
+    QString headerTable, linesTable;
+};
+
+template <typename D>
+struct Runner::AccountView
+{
+    D *doc = nullptr;
+    std::unique_ptr<D> second;
+    AccountWindow *window = nullptr;
+    QString key;
+    bool stale = false;
+};
+
+namespace {
+QString accountText(const QString &headerTable, const QString &linesTable, const QString &number)
+{
+    QString s = tableText(headerTable, QStringLiteral("WHERE ID = ?"), {number});
+    if (!linesTable.isEmpty())
+        s += tableText(linesTable, QStringLiteral("WHERE ID = ?"), {number});
+    return s;
+}
+} // namespace
+
+template <typename D>
+Runner::AccountView<D> Runner::accountView(const QString &headerTable, const QString &linesTable, const QString &number,
+                                           int pick)
+{
+    AccountView<D> v;
+    v.key = headerTable + QLatin1Char(':') + number;
+    if (pick % 2 == 0) {
+        auto &w = m_accountWindows[v.key];
+        if (!w) {
+            w = std::make_unique<AccountWindow>();
+            w->doc = std::make_unique<D>();
+            w->doc->load(number);
+            w->headerTable = headerTable;
+            w->linesTable = linesTable;
+            w->loadedText = accountText(headerTable, linesTable, number);
+        }
+        v.window = w.get();
+        v.doc = static_cast<D *>(w->doc.get());
+        v.stale = accountText(headerTable, linesTable, number) != w->loadedText;
+        return v;
+    }
+    v.second = std::make_unique<D>();
+    v.second->load(number);
+    v.doc = v.second.get();
+    return v;
+}
+
+template <typename D>
+void Runner::afterAccountStep(AccountView<D> &view, bool ok, bool deleted)
+{
+    if (!ok)
+        return;
+    if (deleted) {
+        m_accountWindows.erase(view.key);
+        return;
+    }
+    if (view.window)
+        view.window->loadedText =
+            accountText(view.window->headerTable, view.window->linesTable, view.doc->number());
+}
+
 Runner::Runner() = default;
 Runner::~Runner() = default;
 
@@ -535,8 +603,9 @@ QString Runner::runReceiptStep(const Op &op)
     if (number.isEmpty())
         return {};
     const bool clerk = op.c % 6 == 0;
-    ReceiptDocument doc;
-    doc.load(number);
+    AccountView<ReceiptDocument> view = accountView<ReceiptDocument>(QStringLiteral("skd_zb"), QStringLiteral("skd_mx"), number, op.d);
+    ReceiptDocument &doc = *view.doc;
+    const bool stale = view.stale;
     const QString before = fullSnapshot();
     const MoneyState saved = m_model.state();
     bool expected = false;
@@ -546,23 +615,26 @@ QString Runner::runReceiptStep(const Op &op)
     switch (op.b % 3) {
     case 0:
         what = QStringLiteral("receipt audit");
-        expected = m_model.auditReceipt(number);
+        expected = !stale && m_model.auditReceipt(number);
         o = doc.audit();
         break;
     case 1:
         what = QStringLiteral("receipt cancel");
-        expected = m_model.cancelReceipt(number, !clerk);
+        expected = !stale && m_model.cancelReceipt(number, !clerk);
         o = doc.cancelAudit();
         break;
     default:
         what = QStringLiteral("receipt delete");
-        expected = m_model.deleteReceipt(number);
+        expected = !stale && m_model.deleteReceipt(number);
         o = doc.remove();
         break;
     }
     asClerk(false);
     if (!expected)
         m_model.state() = saved;
+    afterAccountStep(view, o.ok, o.ok && op.b % 3 == 2);
+    if (stale)
+        what += QStringLiteral(" from a stale window");
     if (clerk)
         what += QStringLiteral(" as a clerk");
     return settle(what, expected, o.ok, o.text(), before);
@@ -608,8 +680,9 @@ QString Runner::runTopUpStep(const Op &op)
     const QString number = pickFrom(op.a, keys);
     if (number.isEmpty())
         return {};
-    TopUpDocument doc;
-    doc.load(number);
+    AccountView<TopUpDocument> view = accountView<TopUpDocument>(QStringLiteral("czd_zb"), QString(), number, op.d);
+    TopUpDocument &doc = *view.doc;
+    const bool stale = view.stale;
     const QString before = fullSnapshot();
     const MoneyState saved = m_model.state();
     bool expected = false;
@@ -618,25 +691,28 @@ QString Runner::runTopUpStep(const Op &op)
     switch (op.b % 3) {
     case 0:
         what = QStringLiteral("top-up audit");
-        expected = m_model.auditTopUp(number);
+        expected = !stale && m_model.auditTopUp(number);
         o = doc.audit();
         break;
     case 1:
         // No right needed, as the audit needs none.
         what = QStringLiteral("top-up cancel as a clerk");
-        expected = m_model.cancelTopUp(number);
+        expected = !stale && m_model.cancelTopUp(number);
         asClerk(true);
         o = doc.cancelAudit();
         asClerk(false);
         break;
     default:
         what = QStringLiteral("top-up delete");
-        expected = m_model.deleteTopUp(number);
+        expected = !stale && m_model.deleteTopUp(number);
         o = doc.remove();
         break;
     }
     if (!expected)
         m_model.state() = saved;
+    afterAccountStep(view, o.ok, o.ok && op.b % 3 == 2);
+    if (stale)
+        what += QStringLiteral(" from a stale window");
     return settle(what, expected, o.ok, o.text(), before);
 }
 
@@ -684,8 +760,9 @@ QString Runner::runRedemptionStep(const Op &op)
     if (number.isEmpty())
         return {};
     const bool clerk = op.c % 6 == 0;
-    RedemptionDocument doc;
-    doc.load(number);
+    AccountView<RedemptionDocument> view = accountView<RedemptionDocument>(QStringLiteral("djf_zb"), QStringLiteral("djf_mx"), number, op.d);
+    RedemptionDocument &doc = *view.doc;
+    const bool stale = view.stale;
     const QString before = fullSnapshot();
     const MoneyState saved = m_model.state();
     bool expected = false;
@@ -695,23 +772,26 @@ QString Runner::runRedemptionStep(const Op &op)
     switch (op.b % 3) {
     case 0:
         what = QStringLiteral("redemption audit");
-        expected = m_model.auditRedemption(number);
+        expected = !stale && m_model.auditRedemption(number);
         o = doc.audit();
         break;
     case 1:
         what = QStringLiteral("redemption cancel");
-        expected = m_model.cancelRedemption(number, !clerk);
+        expected = !stale && m_model.cancelRedemption(number, !clerk);
         o = doc.cancelAudit();
         break;
     default:
         what = QStringLiteral("redemption delete");
-        expected = m_model.deleteRedemption(number);
+        expected = !stale && m_model.deleteRedemption(number);
         o = doc.remove();
         break;
     }
     asClerk(false);
     if (!expected)
         m_model.state() = saved;
+    afterAccountStep(view, o.ok, o.ok && op.b % 3 == 2);
+    if (stale)
+        what += QStringLiteral(" from a stale window");
     if (clerk)
         what += QStringLiteral(" as a clerk");
     return settle(what, expected, o.ok, o.text(), before);

@@ -61,7 +61,15 @@ public:
 
 private:
     struct Window;
-    struct Expect;
+    struct AccountWindow;
+    template <typename D>
+    struct AccountView;
+    // The document to step: an account window kept open (reloaded never,
+    // so it may be stale) or a second object loaded now, by `pick`.
+    template <typename D>
+    AccountView<D> accountView(const QString &headerTable, const QString &linesTable, const QString &number, int pick);
+    template <typename D>
+    void afterAccountStep(AccountView<D> &view, bool ok, bool deleted);
     Window *window(const QString &number);
     QString orderNumber(int pick) const;
     QString pickFrom(int pick, const QStringList &keys) const;
@@ -84,6 +92,7 @@ private:
 
     MoneyModel m_model;
     std::map<QString, std::unique_ptr<Window>> m_windows;
+    std::map<QString, std::unique_ptr<AccountWindow>> m_accountWindows; // by table and number
     std::optional<std::pair<QString, MemberMoney>> m_draft; // a 积分修改 dialog left open
     std::unique_ptr<RecordSet> m_memberList;                // the member list left open
     bool m_noNegativeStock = false;
