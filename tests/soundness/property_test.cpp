@@ -3,8 +3,8 @@
 // model. rapidcheck draws the sequences (RC_PARAMS="seed=…" reproduces one)
 // and shrinks a failure to a short sequence of steps.
 //
-// The CI budget is small (SOUNDNESS_SEQUENCES, default 120 sequences of up to
-// SOUNDNESS_LENGTH, default 50, steps); scripts/soundness_long.sh runs more.
+// The CI budget is small (SOUNDNESS_SEQUENCES, default 150 sequences of up to
+// SOUNDNESS_LENGTH, default 100, operations); scripts/soundness_long.sh runs more.
 #include "soundness/sound_home.h"
 #include "soundness/sound_runner.h"
 
@@ -65,9 +65,9 @@ TEST(Soundness, RandomSequencesKeepEveryBalanceAndRefusalsChangeNothing)
     // rapidcheck reads RC_PARAMS once, at its first use: the budget is set before.
     QByteArray params = qgetenv("RC_PARAMS");
     if (!params.contains("max_success"))
-        params += " max_success=" + QByteArray::number(envNumber("SOUNDNESS_SEQUENCES", 120));
+        params += " max_success=" + QByteArray::number(envNumber("SOUNDNESS_SEQUENCES", 150));
     if (!params.contains("max_size"))
-        params += " max_size=" + QByteArray::number(envNumber("SOUNDNESS_LENGTH", 50));
+        params += " max_size=" + QByteArray::number(envNumber("SOUNDNESS_LENGTH", 100));
     qputenv("RC_PARAMS", params.trimmed());
 
     int sequences = 0, ops = 0, steps = 0, refusals = 0;

@@ -30,7 +30,7 @@ constexpr int amountChoices = int(std::size(amounts)) + 1; // the last: what the
 // Each kind's share of a sequence: stages and receipts, where the money moves, most often.
 const char *const kindNames[opKinds] = {
     "order-new",   "order-new",    "order-edit",   "order-save",   "order-stage",     "order-stage",    "order-stage",
-    "order-stage", "order-stage",  "order-delete", "receipt-new",  "receipt-new",     "receipt-step",   "receipt-step",
+    "order-stage", "order-edit",   "order-delete", "receipt-new",  "receipt-new",     "receipt-step",   "receipt-step",
     "topup-new",   "topup-step",   "redemption-new", "redemption-step", "points-correction", "misc"};
 
 QString tableText(const QString &table, const QString &where = QString(), const QVariantList &binds = {})
@@ -383,14 +383,20 @@ QString Runner::runOrderEdit(const Op &op)
         return {};
     OrderDocument &doc = *window(number)->doc;
     const QString before = fullSnapshot();
-    switch (op.b % 4) {
+    static const double prices[] = {123.45, 0, -10, 89.99, 0.015};
+    switch (op.b % 6) {
     case 0: doc.placeProduct(products.at(op.c % products.size()), -1); break;
+    case 4: doc.setDoublePoints(!doc.isDoublePoints()); break;
+    case 5:
+        if (doc.lineCount() > 0)
+            doc.editLine(op.c % doc.lineCount(), QStringLiteral("DJ"), prices[op.d % std::size(prices)]);
+        break;
     case 1:
         if (doc.lineCount() > 0)
             doc.editLine(op.c % doc.lineCount(), QStringLiteral("SL"), 1 + op.d % 4);
         break;
     case 2: doc.setCustomer(members.at(op.c % members.size())); break;
-    default:
+    case 3:
         if (doc.lineCount() > 1 && doc.spec().lines.acceptRemove &&
             doc.spec().lines.acceptRemove(*doc.lines(), op.c % doc.lineCount()))
             doc.lines()->removeRow(op.c % doc.lineCount());
