@@ -8,6 +8,9 @@
 // PRAGMA integrity_check and compares every balance with the reference run of
 // the same sequence: the state after the last operation that ended, or, for
 // the operation under way, any state it passes through when it commits.
+// Kills land inside a transaction (the k-th row change), inside a commit, just
+// after an action of the program returned (committed, its "end" not logged)
+// and at random moments.
 //
 // SOUNDNESS_KILLS (default 300) and SOUNDNESS_CRASH_OPS (operations per
 // sequence, default 30) set the budget; scripts/soundness_long.sh runs more.
@@ -143,6 +146,7 @@ struct Reference
     double millis = 0;
     long long changes = 0; // row changes and commits the whole sequence makes
     long long commits = 0;
+    long long actions = 0; // actions of the program (a save, a step, an audit …)
 };
 
 Reference referenceRun(const QString &templateDir, const QString &home, quint64 seed, int count, QString *failure)
@@ -178,6 +182,7 @@ Reference referenceRun(const QString &templateDir, const QString &home, quint64 
     sqlite3_commit_hook(db, nullptr, nullptr);
     ref.changes = g_count;
     ref.commits = commits;
+    ref.actions = runner.steps();
     ref.states.push_back(MoneyState::read());
     return ref;
 }
@@ -238,6 +243,8 @@ TEST(Soundness, CrashChild)
         sqlite3_update_hook(db, killOnChange, nullptr);
     else if (mode == "commit")
         sqlite3_commit_hook(db, killOnCommit, nullptr);
+    else if (mode == "after")
+        runner.settled = [] { killOnCommit(nullptr); }; // the action returned, its commit done, "end" not yet logged
     runner.beforeOp = [](int i) { logLine("begin " + QByteArray::number(i)); };
     runner.afterOp = [](int i) { logLine("end " + QByteArray::number(i)); };
     logLine("ready");
@@ -281,11 +288,13 @@ TEST(Soundness, KilledAtAnyMomentTheDatabaseHoldsWhatCommitted)
             env.insert(QStringLiteral("SOUNDNESS_LOG"), logFile);
             env.insert(QStringLiteral("SOUNDNESS_TEMPLATE"), templateDir);
             env.insert(QStringLiteral("SOUNDNESS_HOME"), logs.filePath(QStringLiteral("child%1").arg(runs)));
-            const int how = runs % 3;
-            // A row change or a commit of the sequence, as many as the reference run made.
-            const long long at = std::uniform_int_distribution<long long>(1, how == 0 ? ref.changes : ref.commits)(rng);
-            env.insert(QStringLiteral("SOUNDNESS_KILL_MODE"),
-                       how == 0 ? QStringLiteral("change") : how == 1 ? QStringLiteral("commit") : QStringLiteral("timer"));
+            // Inside a transaction at a row change, inside the commit, just after an
+            // action returned (committed, its end not logged), or at a random moment.
+            const int how = runs % 4;
+            static const char *const modes[] = {"change", "commit", "timer", "after"};
+            const long long at = std::uniform_int_distribution<long long>(
+                1, std::max(1LL, how == 0 ? ref.changes : how == 3 ? ref.actions : ref.commits))(rng);
+            env.insert(QStringLiteral("SOUNDNESS_KILL_MODE"), QString::fromLatin1(modes[how]));
             env.insert(QStringLiteral("SOUNDNESS_KILL_AT"), QString::number(at));
             QProcess child;
             child.setProcessEnvironment(env);
@@ -299,7 +308,7 @@ TEST(Soundness, KilledAtAnyMomentTheDatabaseHoldsWhatCommitted)
                 wait.start();
                 while (!readLog(logFile).ready && child.state() != QProcess::NotRunning && wait.elapsed() < 20000)
                     QThread::usleep(200);
-                const int delay = std::uniform_int_distribution<int>(0, int(ref.millis * 1.3) + 1)(rng);
+                const int delay = std::uniform_int_distribution<int>(0, int(ref.millis) + 1)(rng);
                 child.waitForFinished(delay);
                 if (child.state() != QProcess::NotRunning)
                     child.kill();
@@ -341,8 +350,7 @@ TEST(Soundness, KilledAtAnyMomentTheDatabaseHoldsWhatCommitted)
             }
             const bool matches = std::any_of(allowed.begin(), allowed.end(),
                                              [&](const MoneyState *s) { return sameState(*s, stored); });
-            EXPECT_TRUE(matches) << "seed " << seed << ", kill " << runs << " (" << (how == 0 ? "row change " : how == 1 ? "commit " : "timer ")
-                                 << at << "), last op begun " << log.lastBegun << ", ended " << log.lastEnded << ":\n"
+            EXPECT_TRUE(matches) << "seed " << seed << ", kill " << runs << " (" << modes[how] << " " << at << "), last op begun " << log.lastBegun << ", ended " << log.lastEnded << ":\n"
                                  << MoneyState::diff(*allowed.front(), stored).join(QLatin1Char('\n')).toStdString();
             QDir(log.home).removeRecursively();
             if (::testing::Test::HasFailure())
