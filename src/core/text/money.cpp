@@ -72,8 +72,12 @@ double Money::R2(double x)
         return x;
     if (std::fabs(x) < 1e-4)
         return 0.0; // x·100 + 0.5 lies strictly between 0 and 1
-    if (std::fabs(x) >= largeAmount)
-        return std::trunc(x / 0.01 + 0.5) * 0.01;
+    if (std::fabs(x) >= largeAmount) {
+        const double scaled = x / 0.01 + 0.5;
+        // Near the largest doubles the scaled value overflows; such a number has
+        // no cents to round.
+        return std::isfinite(scaled) ? std::trunc(scaled) * 0.01 : x;
+    }
     return fromCents(cents(x, false));
 }
 
@@ -91,8 +95,12 @@ double Money::roundTo(double x, int decimals)
     // stays within 10^16, as for cents().
     if (std::fabs(x) * scale < 1e-2)
         return 0.0;
-    if (std::fabs(x) * scale >= largeAmount * 100.0)
-        return std::round(x * scale) / scale + 0.0;
+    if (std::fabs(x) * scale >= largeAmount * 100.0) {
+        // Near the largest doubles the scaled value overflows; such a number has
+        // no decimals to round.
+        const double scaled = x * scale;
+        return std::isfinite(scaled) ? std::round(scaled) / scale + 0.0 : x;
+    }
     const Decimal15 d = decimal15(x);
     const int k = d.e + decimals; // x·10^decimals = m × 10^k
     long long units;

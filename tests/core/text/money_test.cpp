@@ -14,6 +14,7 @@ TEST(MoneyTest, LineRoundingR2)
         {-1.234, -1.22},   {-1.22, -1.21},      {-1.235, -1.23}, {-0.004, 0.0},
         {3 * 1.005, 3.02}, {0.1 + 0.2, 0.30},   {19.99 * 3, 59.97},
         {123456.785, 123456.79},
+        {1e307, 1e307},    {-1.7e308, -1.7e308}, // no cents to round, and never infinite
     };
     for (const Case &c : cases)
         EXPECT_DOUBLE_EQ(Money::R2(c.x), c.expected) << "R2(" << c.x << ")";
@@ -45,6 +46,7 @@ TEST(MoneyTest, RoundingToAColumnsScale)
         {1.005, 2, 1.01},      {-1.005, 2, -1.01},   {0.0005, 3, 0.001},    {2.0004999, 3, 2.0},
         {1.00005, 4, 1.0001},  {8.345, 1, 8.3},      {8.35, 1, 8.4},        {-0.04, 1, 0.0},
         {1e12 + 0.5, 0, 1e12 + 1}, {0.1 + 0.2, 2, 0.3},
+        {1e304, 5, 1e304},     {-1.7e308, 2, -1.7e308}, // no decimals to round, and never infinite
     };
     for (const Case &c : cases) {
         EXPECT_DOUBLE_EQ(Money::roundTo(c.x, c.decimals), c.expected) << "roundTo(" << c.x << ", " << c.decimals << ")";
