@@ -53,7 +53,7 @@ TEST(SoundnessScenario, WrittenSequencesKeepEveryBalance)
           receipt(0, 3, false, true)},
          3}, // the second audit, the save of a receipt with nothing owed, the audit of too much
         {"one product on two orders under NOFKC: the second booking is refused, a reversal never",
-         {toggleNoNegativeStock(), newOrder(2, 1, 2 | 8), newOrder(2, 1, 2 | 8), stage(0, Decoration, Zero),
+         {newOrder(2, 1, 2 | 8), newOrder(2, 1, 2 | 8), stage(0, Decoration, Zero),
           stage(1, Decoration, Zero), stage(0, CancelDecoration, Zero), stage(1, Decoration, Zero)},
          1},
         {"a number taken meanwhile: the first counter's save moves on, its delete removes nothing stored",

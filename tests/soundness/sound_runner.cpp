@@ -216,7 +216,8 @@ void Runner::prepareStore()
                 {QStringLiteral("王五")});
     Db::execSql(QStringLiteral("INSERT INTO bm_yg (BM, MC, qxqt) VALUES ('E2', ?, '0102')"), {QStringLiteral("店员")});
     App::settings().setValue(QStringLiteral("xsd"), QStringLiteral("qk"), QStringLiteral("F"));
-    App::settings().setValue(QStringLiteral("xsd"), QStringLiteral("NOFKC"), QStringLiteral("F"));
+    // Stock may not go below 0 until a sequence switches it off.
+    App::settings().setValue(QStringLiteral("xsd"), QStringLiteral("NOFKC"), QStringLiteral("T"));
     startModel();
 }
 
