@@ -5,6 +5,7 @@
 #include <QSqlQuery>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <tuple>
 
 namespace Soundness {
@@ -223,20 +224,41 @@ static double owedOf(const OrderMoney &o)
     return cents(o.zje - o.yysk - o.ss - o.qxsk - o.hk);
 }
 
+// The order's lines and totals as written: ZJE the money-rounded sum of the
+// lines' amounts, JF the whole part of their points (the walk-in earns none).
+static void writeLines(OrderMoney &o, const std::vector<OrderLine> &lines, bool walkIn)
+{
+    o.lines = lines;
+    double zje = 0, points = 0;
+    for (const OrderLine &l : lines) {
+        zje += l.je;
+        points += l.mxjf;
+    }
+    o.zje = cents(zje);
+    o.jf = walkIn ? 0 : wholePoints(points);
+}
+
+// Per product, the quantity and the value at the lines' own cost of the lines that move stock.
+static std::map<QString, std::pair<double, double>> stockMoved(const std::vector<OrderLine> &lines,
+                                                               const std::function<bool(const OrderLine &)> &moves)
+{
+    std::map<QString, std::pair<double, double>> out;
+    for (const OrderLine &l : lines) {
+        if (!moves(l))
+            continue;
+        out[l.spbm].first += l.sl;
+        out[l.spbm].second += l.sl * l.jj;
+    }
+    return out;
+}
+
 bool MoneyModel::saveOrder(const QString &id, const QString &khbm, const std::vector<OrderLine> &lines, bool walkIn)
 {
     auto it = m_s.orders.find(id);
     if (it == m_s.orders.end()) {
         OrderMoney o;
         o.khbm = khbm;
-        o.lines = lines;
-        double zje = 0, points = 0;
-        for (const OrderLine &l : lines) {
-            zje += l.je;
-            points += l.mxjf;
-        }
-        o.zje = cents(zje);
-        o.jf = walkIn ? 0 : wholePoints(points);
+        writeLines(o, lines, walkIn);
         m_s.orders[id] = o;
         return true;
     }
@@ -247,14 +269,7 @@ bool MoneyModel::saveOrder(const QString &id, const QString &khbm, const std::ve
     if (paymentStands && o.khbm.compare(khbm, Qt::CaseInsensitive) != 0)
         return false;
     o.khbm = khbm;
-    o.lines = lines;
-    double zje = 0, points = 0;
-    for (const OrderLine &l : lines) {
-        zje += l.je;
-        points += l.mxjf;
-    }
-    o.zje = cents(zje);
-    o.jf = walkIn ? 0 : wholePoints(points);
+    writeLines(o, lines, walkIn);
     // While a deposit stands the amount owed follows the lines.
     if (o.yysh)
         o.qk = owedOf(o);
@@ -302,13 +317,7 @@ bool MoneyModel::decoration(const QString &id, double amount, const QString &met
     MemberMoney &m = m_s.members.at(o.khbm);
     if (method == storedValue && (amount < 0 || m.zhye + 1e-9 < amount))
         return false;
-    std::map<QString, std::pair<double, double>> out; // product: quantity, value at the lines' cost
-    for (const OrderLine &l : o.lines) {
-        if (!m_s.products.at(l.spbm).tracked)
-            continue;
-        out[l.spbm].first += l.sl;
-        out[l.spbm].second += l.sl * l.jj;
-    }
+    const auto out = stockMoved(o.lines, [&](const OrderLine &l) { return m_s.products.at(l.spbm).tracked; });
     if (noNegativeStock)
         for (const auto &[code, q] : out)
             if (m_s.products.at(code).kcsl < q.first - 1e-9)
@@ -338,13 +347,8 @@ bool MoneyModel::cancelDecoration(const QString &id, bool right)
     if (!right || !o.sh || o.qx)
         return false;
     MemberMoney &m = m_s.members.at(o.khbm);
-    std::map<QString, std::pair<double, double>> back;
-    for (const OrderLine &l : o.lines) {
-        if (!l.tracked)
-            continue;
-        back[l.spbm].first += l.sl;
-        back[l.spbm].second += l.sl * l.jj;
-    }
+    // Exactly the lines the booking moved.
+    const auto back = stockMoved(o.lines, [](const OrderLine &l) { return l.tracked; });
     for (const auto &[code, q] : back) {
         StockMoney &p = m_s.products.at(code);
         p.kcsl += q.first;

@@ -601,38 +601,36 @@ QString Runner::runReceiptNew(const Op &op)
     return settle(QStringLiteral("receipt audit at once"), expected, audited.ok, audited.text(), before);
 }
 
-QString Runner::runReceiptStep(const Op &op)
+template <typename D>
+QString Runner::runAccountStep(const Op &op, const QStringList &numbers, const AccountSteps &steps)
 {
-    QStringList keys;
-    for (const auto &[id, r] : m_model.state().receipts)
-        keys << id;
-    const QString number = pickFrom(op.a, keys);
+    const QString number = pickFrom(op.a, numbers);
     if (number.isEmpty())
         return {};
     const bool clerk = op.c % 6 == 0;
-    AccountView<ReceiptDocument> view = accountView<ReceiptDocument>(QStringLiteral("skd_zb"), QStringLiteral("skd_mx"), number, op.d);
-    ReceiptDocument &doc = *view.doc;
+    AccountView<D> view = accountView<D>(steps.headerTable, steps.linesTable, number, op.d);
+    D &doc = *view.doc;
     const bool stale = view.stale;
     const QString before = fullSnapshot();
     const MoneyState saved = m_model.state();
     bool expected = false;
     Outcome o;
-    QString what;
+    QString what = steps.name;
     asClerk(clerk);
     switch (op.b % 3) {
     case 0:
-        what = QStringLiteral("receipt audit");
-        expected = !stale && m_model.auditReceipt(number);
+        what += QStringLiteral(" audit");
+        expected = !stale && steps.audit(number);
         o = doc.audit();
         break;
     case 1:
-        what = QStringLiteral("receipt cancel");
-        expected = !stale && m_model.cancelReceipt(number, !clerk);
+        what += QStringLiteral(" cancel");
+        expected = !stale && steps.cancel(number, !clerk || !steps.cancelNeedsRight);
         o = doc.cancelAudit();
         break;
     default:
-        what = QStringLiteral("receipt delete");
-        expected = !stale && m_model.deleteReceipt(number);
+        what += QStringLiteral(" delete");
+        expected = !stale && steps.remove(number);
         o = doc.remove();
         break;
     }
@@ -645,6 +643,19 @@ QString Runner::runReceiptStep(const Op &op)
     if (clerk)
         what += QStringLiteral(" as a clerk");
     return settle(what, expected, o.ok, o.text(), before);
+}
+
+QString Runner::runReceiptStep(const Op &op)
+{
+    QStringList numbers;
+    for (const auto &[id, r] : m_model.state().receipts)
+        numbers << id;
+    return runAccountStep<ReceiptDocument>(
+        op, numbers,
+        {QStringLiteral("receipt"), QStringLiteral("skd_zb"), QStringLiteral("skd_mx"), true,
+         [this](const QString &n) { return m_model.auditReceipt(n); },
+         [this](const QString &n, bool right) { return m_model.cancelReceipt(n, right); },
+         [this](const QString &n) { return m_model.deleteReceipt(n); }});
 }
 
 // ---- Top-ups ----
@@ -681,46 +692,15 @@ QString Runner::runTopUpNew(const Op &op)
 
 QString Runner::runTopUpStep(const Op &op)
 {
-    QStringList keys;
+    QStringList numbers;
     for (const auto &[id, t] : m_model.state().topUps)
-        keys << id;
-    const QString number = pickFrom(op.a, keys);
-    if (number.isEmpty())
-        return {};
-    AccountView<TopUpDocument> view = accountView<TopUpDocument>(QStringLiteral("czd_zb"), QString(), number, op.d);
-    TopUpDocument &doc = *view.doc;
-    const bool stale = view.stale;
-    const QString before = fullSnapshot();
-    const MoneyState saved = m_model.state();
-    bool expected = false;
-    Outcome o;
-    QString what;
-    switch (op.b % 3) {
-    case 0:
-        what = QStringLiteral("top-up audit");
-        expected = !stale && m_model.auditTopUp(number);
-        o = doc.audit();
-        break;
-    case 1:
-        // No right needed, as the audit needs none.
-        what = QStringLiteral("top-up cancel as a clerk");
-        expected = !stale && m_model.cancelTopUp(number);
-        asClerk(true);
-        o = doc.cancelAudit();
-        asClerk(false);
-        break;
-    default:
-        what = QStringLiteral("top-up delete");
-        expected = !stale && m_model.deleteTopUp(number);
-        o = doc.remove();
-        break;
-    }
-    if (!expected)
-        m_model.state() = saved;
-    afterAccountStep(view, o.ok, o.ok && op.b % 3 == 2);
-    if (stale)
-        what += QStringLiteral(" from a stale window");
-    return settle(what, expected, o.ok, o.text(), before);
+        numbers << id;
+    // A top-up's cancel needs no right, as its audit needs none.
+    return runAccountStep<TopUpDocument>(op, numbers,
+                                         {QStringLiteral("top-up"), QStringLiteral("czd_zb"), QString(), false,
+                                          [this](const QString &n) { return m_model.auditTopUp(n); },
+                                          [this](const QString &n, bool) { return m_model.cancelTopUp(n); },
+                                          [this](const QString &n) { return m_model.deleteTopUp(n); }});
 }
 
 // ---- Redemptions ----
@@ -760,48 +740,15 @@ QString Runner::runRedemptionNew(const Op &op)
 
 QString Runner::runRedemptionStep(const Op &op)
 {
-    QStringList keys;
+    QStringList numbers;
     for (const auto &[id, r] : m_model.state().redemptions)
-        keys << id;
-    const QString number = pickFrom(op.a, keys);
-    if (number.isEmpty())
-        return {};
-    const bool clerk = op.c % 6 == 0;
-    AccountView<RedemptionDocument> view = accountView<RedemptionDocument>(QStringLiteral("djf_zb"), QStringLiteral("djf_mx"), number, op.d);
-    RedemptionDocument &doc = *view.doc;
-    const bool stale = view.stale;
-    const QString before = fullSnapshot();
-    const MoneyState saved = m_model.state();
-    bool expected = false;
-    Outcome o;
-    QString what;
-    asClerk(clerk);
-    switch (op.b % 3) {
-    case 0:
-        what = QStringLiteral("redemption audit");
-        expected = !stale && m_model.auditRedemption(number);
-        o = doc.audit();
-        break;
-    case 1:
-        what = QStringLiteral("redemption cancel");
-        expected = !stale && m_model.cancelRedemption(number, !clerk);
-        o = doc.cancelAudit();
-        break;
-    default:
-        what = QStringLiteral("redemption delete");
-        expected = !stale && m_model.deleteRedemption(number);
-        o = doc.remove();
-        break;
-    }
-    asClerk(false);
-    if (!expected)
-        m_model.state() = saved;
-    afterAccountStep(view, o.ok, o.ok && op.b % 3 == 2);
-    if (stale)
-        what += QStringLiteral(" from a stale window");
-    if (clerk)
-        what += QStringLiteral(" as a clerk");
-    return settle(what, expected, o.ok, o.text(), before);
+        numbers << id;
+    return runAccountStep<RedemptionDocument>(
+        op, numbers,
+        {QStringLiteral("redemption"), QStringLiteral("djf_zb"), QStringLiteral("djf_mx"), true,
+         [this](const QString &n) { return m_model.auditRedemption(n); },
+         [this](const QString &n, bool right) { return m_model.cancelRedemption(n, right); },
+         [this](const QString &n) { return m_model.deleteRedemption(n); }});
 }
 
 // ---- Members ----

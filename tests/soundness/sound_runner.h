@@ -70,6 +70,20 @@ private:
     AccountView<D> accountView(const QString &headerTable, const QString &linesTable, const QString &number, int pick);
     template <typename D>
     void afterAccountStep(AccountView<D> &view, bool ok, bool deleted);
+    // What the model says of an account document's audit, cancel and delete.
+    struct AccountSteps
+    {
+        QString name; // "receipt" …
+        QString headerTable, linesTable;
+        bool cancelNeedsRight = true;
+        std::function<bool(const QString &number)> audit;
+        std::function<bool(const QString &number, bool right)> cancel;
+        std::function<bool(const QString &number)> remove;
+    };
+    // Audits, cancels or deletes one of `numbers` (by op.b), maybe as the clerk
+    // without right 12, from a window kept open or a second object.
+    template <typename D>
+    QString runAccountStep(const Op &op, const QStringList &numbers, const AccountSteps &steps);
     Window *window(const QString &number);
     QString orderNumber(int pick) const;
     QString pickFrom(int pick, const QStringList &keys) const;
