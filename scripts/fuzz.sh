@@ -11,7 +11,8 @@
 # starts from fuzz/corpus/<name>/ with -seed=1. Fails on any crash, sanitizer
 # report, timeout or broken property; the input is kept in build-fuzz/fuzz-artifacts/
 # (replay it: build-fuzz/fuzz/<name>_fuzz <file>).
-# Environment: HELAN_FUZZ_SECONDS (per target), HELAN_FUZZ_BUILD (build folder).
+# Environment: HELAN_FUZZ_SECONDS (per target), HELAN_FUZZ_BUILD (build folder),
+# HELAN_FUZZ_ENGINE=standalone (the mutation driver even where clang is present).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -26,7 +27,7 @@ while [ $# -gt 0 ]; do
       seconds=${HELAN_FUZZ_SECONDS:-600}
       if [ $# -gt 1 ] && [[ "$2" =~ ^[0-9]+$ ]]; then seconds=$2; shift; fi
       ;;
-    -h|--help) sed -n '2,15p' "$0"; exit 0 ;;
+    -h|--help) awk 'NR > 1 && /^#/ { print; next } NR > 1 { exit }' "$0"; exit 0 ;;
     *) targets+=("$1") ;;
   esac
   shift
@@ -51,7 +52,7 @@ drop_fuzz_build() {
 }
 compiler=()
 engine=standalone
-if command -v clang++ >/dev/null && command -v clang >/dev/null; then
+if [ "${HELAN_FUZZ_ENGINE:-}" != standalone ] && command -v clang++ >/dev/null && command -v clang >/dev/null; then
   probe=$(mktemp -d)
   echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char *, unsigned long) { return 0; }' >"$probe/p.cpp"
   if clang++ -fsanitize=fuzzer,address,undefined "$probe/p.cpp" -o "$probe/p" 2>/dev/null; then
@@ -65,7 +66,7 @@ if command -v clang++ >/dev/null && command -v clang >/dev/null; then
   rm -rf "$probe"
 fi
 if [ "$engine" = standalone ]; then
-  echo "fuzz: clang with libFuzzer is missing; the seeded mutation driver runs instead"
+  echo "fuzz: the seeded mutation driver runs (clang with libFuzzer is missing, or HELAN_FUZZ_ENGINE=standalone)"
   # A build folder made by clang cannot switch compilers in place.
   grep -q 'CMAKE_CXX_COMPILER:.*clang' "$build/CMakeCache.txt" 2>/dev/null && drop_fuzz_build
 fi
@@ -84,7 +85,7 @@ echo "fuzz: built in $(( $(date +%s) - build_start )) s (engine: $engine)"
 
 # Sanitizer reports end the run; the stack names the fault.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1:symbolize=1}
-export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1:abort_on_error=1}
 export QT_QPA_PLATFORM=offscreen
 # Qt's own warnings about odd input (a bad codec byte, an invalid date) are noise here.
 export QT_LOGGING_RULES="*.warning=false"
@@ -101,6 +102,7 @@ for name in "${targets[@]}"; do
     mkdir -p "$work"
     [ ! -d fuzz/corpus/"$name" ] || cp -R fuzz/corpus/"$name"/. "$work"/
   fi
+  rm -f "$artifacts/$name"-* # what an earlier run kept
   log="$artifacts/$name.log"
   set +e
   "$binary" -seed=1 -max_total_time="$seconds" -max_len=4096 -timeout=10 -rss_limit_mb=2048 \
