@@ -253,6 +253,15 @@ void Txsd::buildHeader()
     connect(single, &QPushButton::clicked, this, [this] { showFailure(m_order->setDoublePoints(false)); });
 }
 
+namespace {
+// Room for an amount of six digits with its cents, so that a payment is
+// never shown cut off even when the window is small.
+int moneyWidth(const QLineEdit *box)
+{
+    return box->fontMetrics().horizontalAdvance(QStringLiteral("999999.00")) + 12;
+}
+} // namespace
+
 void Txsd::buildBottom()
 {
     QWidget *area = bottomArea();
@@ -272,6 +281,7 @@ void Txsd::buildBottom()
     for (const Paid &p : payments) {
         paidGrid->addWidget(label(p.caption, paid), i / 2, (i % 2) * 2);
         QLineEdit *box = lineBox(p.field, paid, true);
+        box->setMinimumWidth(moneyWidth(box));
         m_money.insert(QString::fromLatin1(p.field), box);
         paidGrid->addWidget(box, i / 2, (i % 2) * 2 + 1);
         ++i;
@@ -286,6 +296,7 @@ void Txsd::buildBottom()
     m_amount = lineBox("Edit1", area);
     amountLabel->setBuddy(m_amount);
     m_amount->setAlignment(Qt::AlignRight);
+    m_amount->setMinimumWidth(moneyWidth(m_amount));
     payRow->addWidget(m_amount);
     payRow->addWidget(label("收款方式：", area));
     m_method = new QComboBox(area);
