@@ -19,4 +19,4 @@ export SOUNDNESS_KILLS=${SOUNDNESS_KILLS:-5000}
 export SOUNDNESS_CRASH_OPS=${SOUNDNESS_CRASH_OPS:-60}
 export SOUNDNESS_CRASH_SEED=${SOUNDNESS_CRASH_SEED:-$(( $(date +%s) % 100000 + 1 ))}
 echo "crash seeds from $SOUNDNESS_CRASH_SEED"
-exec "$build/tests/test_soundness" "--gtest_filter=Soundness.*-Soundness.CrashChild"
+exec "$build/tests/test_soundness" "--gtest_filter=Soundness*.*-Soundness.CrashChild"
