@@ -3,8 +3,7 @@
 
 // The order fixture's store (members K1 and K2, products P1, P2 and 88,
 // logged in as the administrator) made and torn down on demand, for a
-// property that needs a fresh store for each of its random sequences and for
-// the crash test's child process.
+// property that needs a fresh store for each of its random sequences.
 class SoundHome : public OrderFixture
 {
 public:
@@ -12,7 +11,4 @@ public:
     ~SoundHome() override { TearDown(); }
     void TestBody() override {}
     QString home() const { return homePath(); }
-    // The fixture removes its folder when it ends; the crash test's child
-    // leaves it to the parent, which inspects it after the kill.
-    void keep() { dir.setAutoRemove(false); }
 };
