@@ -501,11 +501,12 @@ bool MoneyModel::deleteReceipt(const QString &id)
 
 bool MoneyModel::saveTopUp(const QString &id, const TopUpMoney &t)
 {
+    // Typed amounts are checked first, even on an audited top-up whose save keeps them.
+    if (t.je < 0 || t.zs < 0 || t.zsjf < 0)
+        return false;
     auto it = m_s.topUps.find(id);
     if (it != m_s.topUps.end() && it->second.sh)
         return true;
-    if (t.je < 0 || t.zs < 0 || t.zsjf < 0)
-        return false;
     TopUpMoney stored = t;
     stored.zje = cents(t.je + t.zs);
     m_s.topUps[id] = stored;

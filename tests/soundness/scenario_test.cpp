@@ -59,6 +59,10 @@ TEST(SoundnessScenario, WrittenSequencesKeepEveryBalance)
         {"a number taken meanwhile: the first counter's save moves on, its delete removes nothing stored",
          {twoNewOrders(false), twoNewOrders(true)},
          0},
+        {"a saved receipt gets another customer: its lines become that customer's debts",
+         {newOrder(0, 0), stage(0, Decoration, Zero), newOrder(2, 0), stage(1, Decoration, Zero),
+          receipt(0, 0, false, false), receiptNewCustomer(0, 1), receiptStep(0, 0), receiptNewCustomer(0, 0)},
+         0},
     };
     for (const Scenario &sc : scenarios) {
         SoundHome home;

@@ -31,7 +31,7 @@ constexpr int amountChoices = int(std::size(amounts)) + 1; // the last: what the
 const char *const kindNames[opKinds] = {
     "order-new",   "order-new",    "order-edit",   "order-save",   "order-stage",     "order-stage",    "order-stage",
     "order-stage", "order-edit",   "order-delete", "receipt-new",  "receipt-new",     "receipt-step",   "receipt-step",
-    "topup-new",   "topup-step",   "redemption-new", "redemption-step", "points-correction", "misc"};
+    "topup-new",   "topup-step",   "redemption-new", "redemption-step", "points-correction", "misc", "account-edit"};
 
 QString tableText(const QString &table, const QString &where = QString(), const QVariantList &binds = {})
 {
@@ -112,6 +112,7 @@ Op receiptStep(int receipt, int action) { return {12, receipt, action, 1, 0}; }
 Op topUpK1() { return {14, 0, 2, 0, 9 + 3}; }
 Op toggleNoNegativeStock() { return {19, 0, 0, 0, 0}; }
 Op twoNewOrders(bool firstDeletes) { return {19, 3, 0, firstDeletes ? 0 : 1, 1}; }
+Op receiptNewCustomer(int receipt, int customer) { return {19, 4, receipt, customer, 0}; }
 } // namespace Build
 
 QString fullSnapshot()
@@ -331,6 +332,8 @@ QString Runner::run(const Op &op)
         r = runRedemptionStep(op);
     else if (kind == QLatin1String("points-correction"))
         r = runPointsCorrection(op);
+    else if (kind == QLatin1String("account-edit"))
+        r = runAccountEdit(op);
     else
         r = runMemberEdit(op);
     if (afterOp)
@@ -786,9 +789,66 @@ QString Runner::runPointsCorrection(const Op &op)
                   o.text(), before);
 }
 
+QString Runner::runAccountEdit(const Op &op)
+{
+    if (op.a % 2 == 0) {
+        // A saved receipt gets another customer: every line is replaced by
+        // that customer's open debts (an audited receipt keeps everything).
+        QStringList numbers;
+        for (const auto &[id, r] : m_model.state().receipts)
+            numbers << id;
+        const QString number = pickFrom(op.b, numbers);
+        if (number.isEmpty())
+            return {};
+        ReceiptDocument doc;
+        doc.load(number);
+        const QString customer = members.at(op.c % members.size());
+        const bool audited = m_model.state().receipts.at(number).sh;
+        if (bool(doc.setCustomer(customer)) == audited)
+            return QStringLiteral("a receipt's customer change was %1").arg(audited ? "taken when audited" : "refused");
+        ReceiptMoney r{customer, 0, 0, false, {}};
+        if (!audited) {
+            double sum = 0;
+            for (const ReceiptLine &l : m_model.openDebts(customer)) {
+                r.lines.push_back(l);
+                sum += l.bcsk;
+            }
+            (doc.usesStoredValue() ? r.cs : r.ss) = cents(sum);
+        }
+        const QString before = fullSnapshot();
+        const bool expected = m_model.saveReceipt(number, r);
+        const Outcome o = doc.save();
+        return settle(QStringLiteral("save of a receipt with a new customer%1").arg(audited ? " (audited)" : ""),
+                      expected, o.ok, o.text(), before);
+    }
+    // A saved top-up's amount is typed again (an audited one keeps it).
+    static const double je[] = {50, 0, 3000, -1};
+    QStringList numbers;
+    for (const auto &[id, t] : m_model.state().topUps)
+        numbers << id;
+    const QString number = pickFrom(op.b, numbers);
+    if (number.isEmpty())
+        return {};
+    TopUpDocument doc;
+    doc.load(number);
+    TopUpMoney t = m_model.state().topUps.at(number);
+    t.je = je[op.c % std::size(je)];
+    doc.setHeader(QStringLiteral("JE"), t.je);
+    doc.recalcTotal();
+    const QString before = fullSnapshot();
+    const MoneyState saved = m_model.state();
+    const bool expected = m_model.saveTopUp(number, t);
+    if (!expected)
+        m_model.state() = saved;
+    const Outcome o = doc.save();
+    return settle(QStringLiteral("save of a top-up typed again%1").arg(t.sh ? " (audited)" : ""), expected, o.ok,
+                  o.text(), before);
+}
+
 QString Runner::runMemberEdit(const Op &op)
 {
-    switch (op.a % 4) {
+    switch (op.a % 5) {
+    case 4: return runAccountEdit(op);
     case 3: {
         // Two counters press 新增 at the same time and see the same number;
         // the second saves first. The first then saves (under the next free

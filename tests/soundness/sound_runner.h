@@ -23,7 +23,7 @@ struct Op
     int kind = 0;
     int a = 0, b = 0, c = 0, d = 0;
 };
-constexpr int opKinds = 20;
+constexpr int opKinds = 21;
 QString describe(const Op &op);
 // A sequence as the crash test draws it from a seed.
 std::vector<Op> opsFromSeed(quint64 seed, int count);
@@ -99,6 +99,7 @@ private:
     QString runRedemptionNew(const Op &op);
     QString runRedemptionStep(const Op &op);
     QString runPointsCorrection(const Op &op);
+    QString runAccountEdit(const Op &op);
     QString runMemberEdit(const Op &op);
     // Compares an outcome with what the model expected; on a refusal, that nothing changed.
     QString settle(const QString &what, bool expectedOk, bool ok, const QString &message, const QString &before);
@@ -134,6 +135,8 @@ Op topUpK1();
 Op toggleNoNegativeStock();
 // Two counters press 新增 together; the second saves first, then the first deletes (or saves) what it shows.
 Op twoNewOrders(bool firstDeletes);
+// Receipt `receipt` (by number order) gets members[customer] and is saved again.
+Op receiptNewCustomer(int receipt, int customer);
 } // namespace Build
 
 // Every row of every table an operation may touch, as text.
