@@ -56,3 +56,9 @@ QByteArray Fuzz::Input::rest()
     m_pos = m_size;
     return out;
 }
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    Fuzz::init();
+    return 0;
+}

@@ -9,7 +9,8 @@
 namespace Fuzz {
 
 // Creates the QCoreApplication once and a private scratch folder (on tmpfs
-// when the machine has one, so that file writes stay cheap).
+// when the machine has one, so that file writes stay cheap). Every target
+// gets it through LLVMFuzzerInitialize, defined in fuzz_support.cpp.
 void init();
 // The scratch folder made by init().
 QString scratchDir();

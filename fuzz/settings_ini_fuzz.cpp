@@ -41,12 +41,6 @@ bool plainText(const QString &s)
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-    Fuzz::init();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static const QString path = Fuzz::scratchDir() + QStringLiteral("/Default.ini");

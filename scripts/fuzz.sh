@@ -101,6 +101,11 @@ for name in "${targets[@]}"; do
     rm -rf "$work"
     mkdir -p "$work"
     [ ! -d fuzz/corpus/"$name" ] || cp -R fuzz/corpus/"$name"/. "$work"/
+    # The shipped layout and templates are seeds too, as they are now.
+    case "$name" in
+      fixed_receipt) cp resources/PrintFormat/*.piv "$work"/ ;;
+      report_template) cp resources/PrintFormat/*.html "$work"/ ;;
+    esac
   fi
   rm -f "$artifacts/$name"-* # what an earlier run kept
   log="$artifacts/$name.log"
