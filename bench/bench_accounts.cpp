@@ -35,6 +35,8 @@
 
 namespace {
 
+using BenchSupport::rawRun;
+
 const int kReceiptLines = 10;
 
 // What the operations work on, read from the generated rows before the run.
@@ -46,73 +48,6 @@ struct Fixture
     int severalMatches = 0;
 };
 Fixture g_fixture;
-
-sqlite3 *handle()
-{
-    const QVariant h = Database::db().driver()->handle();
-    return *static_cast<sqlite3 *const *>(h.constData());
-}
-
-// A statement of the raw baseline: prepared, bound, stepped to its end with
-// every column read as its stored type, finalized. The rows go into `rows`
-// when asked for. Returns the number of rows, -1 on an error.
-int rawRun(const char *sql, const QVariantList &binds = {}, std::vector<QVariantList> *rows = nullptr)
-{
-    sqlite3 *db = handle();
-    sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK)
-        return -1;
-    for (int i = 0; i < binds.size(); ++i) {
-        const QVariant &v = binds[i];
-        if (v.isNull())
-            sqlite3_bind_null(stmt, i + 1);
-        else if (v.typeId() == QMetaType::Double)
-            sqlite3_bind_double(stmt, i + 1, v.toDouble());
-        else if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong)
-            sqlite3_bind_int64(stmt, i + 1, v.toLongLong());
-        else
-            sqlite3_bind_text(stmt, i + 1, v.toString().toUtf8().constData(), -1, SQLITE_TRANSIENT);
-    }
-    int count = 0, rc;
-    const int columns = sqlite3_column_count(stmt);
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        ++count;
-        QVariantList row;
-        for (int c = 0; c < columns; ++c) {
-            switch (sqlite3_column_type(stmt, c)) {
-            case SQLITE_INTEGER:
-                if (rows)
-                    row << qlonglong(sqlite3_column_int64(stmt, c));
-                else
-                    benchmark::DoNotOptimize(sqlite3_column_int64(stmt, c));
-                break;
-            case SQLITE_FLOAT:
-                if (rows)
-                    row << sqlite3_column_double(stmt, c);
-                else
-                    benchmark::DoNotOptimize(sqlite3_column_double(stmt, c));
-                break;
-            case SQLITE_TEXT: {
-                const void *text = sqlite3_column_text16(stmt, c);
-                const int bytes = sqlite3_column_bytes16(stmt, c);
-                if (rows)
-                    row << QString(static_cast<const QChar *>(text), bytes / 2);
-                else
-                    benchmark::DoNotOptimize(text);
-                break;
-            }
-            default:
-                if (rows)
-                    row << QVariant();
-                break;
-            }
-        }
-        if (rows)
-            rows->push_back(row);
-    }
-    sqlite3_finalize(stmt);
-    return rc == SQLITE_DONE ? count : -1;
-}
 
 // One transaction of raw writes: `body` false rolls it back.
 template <typename Body> bool rawTransaction(Body body)
@@ -410,7 +345,7 @@ bool rawRedemptionBooking(int sign)
                                : "UPDATE bm_kh SET SYJF = COALESCE(SYJF, 0) - ?, DXJF = COALESCE(DXJF, 0) + ? "
                                  "WHERE BM = ?",
                       binds) == 0 &&
-               sqlite3_changes(handle()) == 1 &&
+               sqlite3_changes(BenchSupport::connection()) == 1 &&
                rawRun("UPDATE djf_zb SET SH = ? WHERE ID = ?",
                       {sign > 0 ? QStringLiteral("T") : QStringLiteral("F"), number}) == 0;
     });

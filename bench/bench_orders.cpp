@@ -34,6 +34,8 @@
 
 namespace {
 
+using BenchSupport::rawRun;
+
 // What the operations work on, chosen from the generated rows before the run.
 struct Fixture
 {
@@ -45,51 +47,6 @@ struct Fixture
     QString pinyin;        // pinyin initials of exactly one product
 };
 Fixture g_fixture;
-
-sqlite3 *handle()
-{
-    const QVariant h = Database::db().driver()->handle();
-    return *static_cast<sqlite3 *const *>(h.constData());
-}
-
-// A statement of the raw baseline: prepared, bound, stepped to its end with
-// every column read as its stored type, finalized. Returns the rows read.
-int rawRun(const char *sql, const QVariantList &binds = {})
-{
-    sqlite3 *db = handle();
-    sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK)
-        return -1;
-    for (int i = 0; i < binds.size(); ++i) {
-        const QVariant &v = binds[i];
-        if (v.isNull())
-            sqlite3_bind_null(stmt, i + 1);
-        else if (v.typeId() == QMetaType::Double)
-            sqlite3_bind_double(stmt, i + 1, v.toDouble());
-        else if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Bool)
-            sqlite3_bind_int64(stmt, i + 1, v.toLongLong());
-        else
-            sqlite3_bind_text(stmt, i + 1, v.toString().toUtf8().constData(), -1, SQLITE_TRANSIENT);
-    }
-    int rows = 0, rc;
-    const int columns = sqlite3_column_count(stmt);
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        ++rows;
-        for (int c = 0; c < columns; ++c) {
-            switch (sqlite3_column_type(stmt, c)) {
-            case SQLITE_INTEGER: benchmark::DoNotOptimize(sqlite3_column_int64(stmt, c)); break;
-            case SQLITE_FLOAT: benchmark::DoNotOptimize(sqlite3_column_double(stmt, c)); break;
-            case SQLITE_TEXT:
-                benchmark::DoNotOptimize(sqlite3_column_text16(stmt, c));
-                benchmark::DoNotOptimize(sqlite3_column_bytes16(stmt, c));
-                break;
-            default: break;
-            }
-        }
-    }
-    sqlite3_finalize(stmt);
-    return rc == SQLITE_DONE ? rows : -1;
-}
 
 std::vector<QVariantList> readRows(const QString &sql, const QVariantList &binds, QStringList *names = nullptr)
 {

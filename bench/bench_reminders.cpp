@@ -38,50 +38,7 @@
 
 namespace {
 
-sqlite3 *handle()
-{
-    const QVariant h = Database::db().driver()->handle();
-    return *static_cast<sqlite3 *const *>(h.constData());
-}
-
-// One raw run of a SELECT: prepared, bound, stepped to the end with every
-// column read as its stored type. Returns the rows, -1 on an error.
-int rawRun(const QString &sql, const QVariantList &binds)
-{
-    sqlite3_stmt *stmt = nullptr;
-    const QByteArray text = sql.toUtf8();
-    if (sqlite3_prepare_v2(handle(), text.constData(), int(text.size()), &stmt, nullptr) != SQLITE_OK)
-        return -1;
-    for (int i = 0; i < binds.size(); ++i) {
-        const QVariant &v = binds[i];
-        if (v.isNull())
-            sqlite3_bind_null(stmt, i + 1);
-        else if (v.typeId() == QMetaType::Double)
-            sqlite3_bind_double(stmt, i + 1, v.toDouble());
-        else if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong)
-            sqlite3_bind_int64(stmt, i + 1, v.toLongLong());
-        else
-            sqlite3_bind_text(stmt, i + 1, v.toString().toUtf8().constData(), -1, SQLITE_TRANSIENT);
-    }
-    int rows = 0, rc;
-    const int columns = sqlite3_column_count(stmt);
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        ++rows;
-        for (int c = 0; c < columns; ++c) {
-            switch (sqlite3_column_type(stmt, c)) {
-            case SQLITE_INTEGER: benchmark::DoNotOptimize(sqlite3_column_int64(stmt, c)); break;
-            case SQLITE_FLOAT: benchmark::DoNotOptimize(sqlite3_column_double(stmt, c)); break;
-            case SQLITE_TEXT:
-                benchmark::DoNotOptimize(sqlite3_column_text16(stmt, c));
-                benchmark::DoNotOptimize(sqlite3_column_bytes16(stmt, c));
-                break;
-            default: break;
-            }
-        }
-    }
-    sqlite3_finalize(stmt);
-    return rc == SQLITE_DONE ? rows : -1;
-}
+using BenchSupport::rawRun;
 
 // The raw baseline of a SELECT: the median of five runs, in milliseconds.
 double rawMs(const QueryText &t, int *rows)
@@ -90,7 +47,7 @@ double rawMs(const QueryText &t, int *rows)
     for (int i = 0; i < 5; ++i) {
         QElapsedTimer timer;
         timer.start();
-        *rows = rawRun(t.sql, t.binds);
+        *rows = rawRun(t.sql.toUtf8(), t.binds);
         times.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
     std::sort(times.begin(), times.end());

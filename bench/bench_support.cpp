@@ -9,10 +9,73 @@
 
 namespace BenchSupport {
 
+sqlite3 *connection()
+{
+    const QVariant h = Database::db().driver()->handle();
+    return *static_cast<sqlite3 *const *>(h.constData());
+}
+
+int rawRun(const QByteArray &sql, const QVariantList &binds, std::vector<QVariantList> *rows)
+{
+    sqlite3 *db = connection();
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK)
+        return -1;
+    for (int i = 0; i < binds.size(); ++i) {
+        const QVariant &v = binds[i];
+        if (v.isNull())
+            sqlite3_bind_null(stmt, i + 1);
+        else if (v.typeId() == QMetaType::Double)
+            sqlite3_bind_double(stmt, i + 1, v.toDouble());
+        else if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Bool)
+            sqlite3_bind_int64(stmt, i + 1, v.toLongLong());
+        else
+            sqlite3_bind_text(stmt, i + 1, v.toString().toUtf8().constData(), -1, SQLITE_TRANSIENT);
+    }
+    int count = 0, rc;
+    const int columns = sqlite3_column_count(stmt);
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        ++count;
+        QVariantList row;
+        for (int c = 0; c < columns; ++c) {
+            switch (sqlite3_column_type(stmt, c)) {
+            case SQLITE_INTEGER:
+                if (rows)
+                    row << qlonglong(sqlite3_column_int64(stmt, c));
+                else
+                    benchmark::DoNotOptimize(sqlite3_column_int64(stmt, c));
+                break;
+            case SQLITE_FLOAT:
+                if (rows)
+                    row << sqlite3_column_double(stmt, c);
+                else
+                    benchmark::DoNotOptimize(sqlite3_column_double(stmt, c));
+                break;
+            case SQLITE_TEXT: {
+                const void *text = sqlite3_column_text16(stmt, c);
+                const int bytes = sqlite3_column_bytes16(stmt, c);
+                if (rows)
+                    row << QString(static_cast<const QChar *>(text), bytes / 2);
+                else
+                    benchmark::DoNotOptimize(text);
+                break;
+            }
+            default:
+                if (rows)
+                    row << QVariant();
+                break;
+            }
+        }
+        if (rows)
+            rows->push_back(row);
+    }
+    sqlite3_finalize(stmt);
+    return rc == SQLITE_DONE ? count : -1;
+}
+
 void rawScan(benchmark::State &state, const QByteArray &sql)
 {
-    const QVariant handle = Database::db().driver()->handle();
-    sqlite3 *db = *static_cast<sqlite3 *const *>(handle.constData());
+    sqlite3 *db = connection();
     qint64 rows = 0;
     for (auto _ : state) {
         sqlite3_stmt *stmt = nullptr;

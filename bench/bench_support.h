@@ -4,12 +4,25 @@
 #include <benchmark/benchmark.h>
 
 #include <QByteArray>
+#include <QVariantList>
+
+#include <vector>
+
+struct sqlite3;
 
 class QAbstractItemModel;
 
 // What the window benchmarks share: the raw baseline, the reporter that sets
 // each figure beside it, and a prompt that answers without a person.
 namespace BenchSupport {
+
+// The program's SQLite connection, for the raw baselines.
+sqlite3 *connection();
+
+// A statement of the raw baseline: prepared, bound, stepped to its end with
+// every column read as its stored type, finalized. The rows go into `rows`
+// when asked for. Returns the number of rows, -1 on an error.
+int rawRun(const QByteArray &sql, const QVariantList &binds = {}, std::vector<QVariantList> *rows = nullptr);
 
 // The raw baseline: SQLite's own prepare and step over `sql` on the program's
 // connection, every column of every row read as its stored type.
