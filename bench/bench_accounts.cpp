@@ -451,27 +451,14 @@ int main(int argc, char **argv)
     options.linesPerOrder = 6;
     options.pointsGoods = 200;
     options.receiptLines = kReceiptLines;
-    if (const int n = qEnvironmentVariableIntValue("HELAN_BENCH_MEMBERS"); n > 0)
-        options.members = n;
-    if (const int n = qEnvironmentVariableIntValue("HELAN_BENCH_ORDERS"); n > 0)
-        options.orders = n;
-    QElapsedTimer t;
-    t.start();
-    QString error;
-    if (!LargeDataset::generate(options, &error)) {
-        std::fprintf(stderr, "cannot generate the data set: %s\n", qPrintable(error));
+    const qint64 generated = BenchSupport::generateDataset(options);
+    if (generated < 0)
         return 1;
-    }
-    const qint64 generated = t.elapsed();
 
     // The administrator works the counter: cancelling an audit needs right 12.
-    Session &session = App::session();
-    session.currentUserCode = QStringLiteral("000");
-    session.currentUserName = QStringLiteral("系统管理员");
-    if (!session.refreshUserRow() || !session.hasRight(QStringLiteral("12"))) {
-        std::fprintf(stderr, "the administrator's row lacks right 12\n");
+    if (!BenchSupport::signInAsAdministrator())
         return 1;
-    }
+    QString error;
     if (!chooseFixture(&error)) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;

@@ -186,23 +186,12 @@ int main(int argc, char **argv)
     options.products = 20000;
     options.orders = 500000;
     options.linesPerOrder = 6;
-    if (const int n = qEnvironmentVariableIntValue("HELAN_BENCH_MEMBERS"); n > 0)
-        options.members = n;
-    if (const int n = qEnvironmentVariableIntValue("HELAN_BENCH_ORDERS"); n > 0)
-        options.orders = n;
-    QElapsedTimer t;
-    t.start();
-    QString error;
-    if (!LargeDataset::generate(options, &error)) {
-        std::fprintf(stderr, "cannot generate the data set: %s\n", qPrintable(error));
+    const qint64 generated = BenchSupport::generateDataset(options);
+    if (generated < 0)
         return 1;
-    }
-    const qint64 generated = t.elapsed();
     Clock::setFixed(QDateTime(LargeDataset::today(), QTime(9, 0)));
-    Session &session = App::session();
-    session.currentUserCode = QStringLiteral("000");
-    session.currentUserName = QStringLiteral("系统管理员");
-    session.refreshUserRow();
+    if (!BenchSupport::signInAsAdministrator())
+        return 1;
 
     benchmark::AddCustomContext(
         "dataset", QStringLiteral("%1 members, %2 products, %3 orders × %4 lines, generated in %5 ms; today %6")

@@ -1,10 +1,14 @@
 #include "bench_support.h"
 
 #include "core/db/database.h"
+#include "core/session.h"
 
 #include <sqlite3.h>
 
+#include <cstdio>
+
 #include <QAbstractItemModel>
+#include <QElapsedTimer>
 #include <QSqlDriver>
 
 namespace BenchSupport {
@@ -102,6 +106,34 @@ void rawScan(benchmark::State &state, const QByteArray &sql)
         sqlite3_finalize(stmt);
     }
     state.counters["rows"] = double(rows);
+}
+
+qint64 generateDataset(LargeDataset::Options &options)
+{
+    if (const int n = qEnvironmentVariableIntValue("HELAN_BENCH_MEMBERS"); n > 0)
+        options.members = n;
+    if (const int n = qEnvironmentVariableIntValue("HELAN_BENCH_ORDERS"); n > 0)
+        options.orders = n;
+    QElapsedTimer t;
+    t.start();
+    QString error;
+    if (!LargeDataset::generate(options, &error)) {
+        std::fprintf(stderr, "cannot generate the data set: %s\n", qPrintable(error));
+        return -1;
+    }
+    return t.elapsed();
+}
+
+bool signInAsAdministrator()
+{
+    Session &session = App::session();
+    session.currentUserCode = QStringLiteral("000");
+    session.currentUserName = QStringLiteral("系统管理员");
+    if (!session.refreshUserRow() || !session.hasRight(QStringLiteral("12"))) {
+        std::fprintf(stderr, "the administrator's row lacks right 12\n");
+        return false;
+    }
+    return true;
 }
 
 void readFirstScreen(const QAbstractItemModel &model)

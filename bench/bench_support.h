@@ -1,5 +1,6 @@
 #pragma once
 #include "core/prompt.h"
+#include "large_dataset.h"
 
 #include <benchmark/benchmark.h>
 
@@ -27,6 +28,15 @@ int rawRun(const QByteArray &sql, const QVariantList &binds = {}, std::vector<QV
 // The raw baseline: SQLite's own prepare and step over `sql` on the program's
 // connection, every column of every row read as its stored type.
 void rawScan(benchmark::State &state, const QByteArray &sql);
+
+// Generates the data set into the open home: `options`, with the sizes
+// HELAN_BENCH_MEMBERS and HELAN_BENCH_ORDERS name when set. Returns the
+// milliseconds it took, or -1 with the reason written to stderr.
+qint64 generateDataset(LargeDataset::Options &options);
+
+// The administrator at the counter (taking a booking back needs right 12).
+// False, said on stderr, when the delivered row lacks the right.
+bool signInAsAdministrator();
 
 // What a first screen of a grid asks of its model.
 void readFirstScreen(const QAbstractItemModel &model);
