@@ -243,30 +243,24 @@ void GridWindow::setFeatureShown(Feature feature, bool shown)
 
 void GridWindow::applyFilter(const QString &text) { m_filter->setText(text.trimmed()); }
 
-void GridWindow::closeEvent(QCloseEvent *event)
+bool GridWindow::mayDropEdits(bool announceSuccess)
 {
     commitEdits();
-    if (!isUnsaved()) {
-        event->accept();
-        return;
-    }
+    if (!isUnsaved())
+        return true;
     switch (prompt().question(QStringLiteral("当前还没有保存，是否现在保存？"), QStringLiteral("提示"),
                               Prompt::YesNoCancel)) {
     case Prompt::Answer::Yes:
-        // A failed save keeps the window and its edits; the message says why.
-        if (saveRows(false))
-            event->accept();
-        else
-            event->ignore();
-        return;
+        // A failed save keeps the edits; the message says why.
+        return saveRows(announceSuccess);
     case Prompt::Answer::No:
-        event->accept();
-        return;
+        return true;
     default:
-        event->ignore();
-        return;
+        return false;
     }
 }
+
+void GridWindow::closeEvent(QCloseEvent *event) { event->setAccepted(mayDropEdits(false)); }
 
 void GridWindow::showEvent(QShowEvent *event)
 {

@@ -105,6 +105,11 @@ protected:
 
     // Ends an open cell editor, writing what was typed into the row.
     void commitEdits();
+    // Before something that would drop unsaved changes (closing, re-reading,
+    // another category): with none, true; else asks "当前还没有保存，是否现在保存？".
+    // Yes saves (announcing success when asked) and is true only when the save
+    // went through; No is true (the caller drops the changes); Cancel is false.
+    bool mayDropEdits(bool announceSuccess);
 
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;

@@ -70,20 +70,8 @@ void TBM_KH::showSummary()
 
 void TBM_KH::queryRecent()
 {
-    commitEdits();
-    if (isUnsaved()) {
-        switch (prompt().question(QStringLiteral("当前还没有保存，是否现在保存？"), QStringLiteral("提示"),
-                                  Prompt::YesNoCancel)) {
-        case Prompt::Answer::Yes:
-            if (!save())
-                return;
-            break;
-        case Prompt::Answer::No:
-            break;
-        default:
-            return;
-        }
-    }
+    if (!mayDropEdits(true))
+        return;
     records().setConditions(MemberList::conditions(m_days->text()));
     reload();
 }

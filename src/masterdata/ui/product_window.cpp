@@ -113,22 +113,6 @@ void TFormSP::selectCategory(const QString &key)
         }
 }
 
-bool TFormSP::mayDropEdits()
-{
-    commitEdits();
-    if (!isUnsaved())
-        return true;
-    switch (prompt().question(QStringLiteral("当前还没有保存，是否现在保存？"), QStringLiteral("提示"),
-                              Prompt::YesNoCancel)) {
-    case Prompt::Answer::Yes:
-        return save();
-    case Prompt::Answer::No:
-        return true;
-    default:
-        return false;
-    }
-}
-
 void TFormSP::categoryChosen(QTreeWidgetItem *current, QTreeWidgetItem *previous)
 {
     if (!current)
@@ -137,7 +121,7 @@ void TFormSP::categoryChosen(QTreeWidgetItem *current, QTreeWidgetItem *previous
     if (key == m_selection->category)
         return;
     // Re-reading the grid would drop pending edits: the user decides first.
-    if (!mayDropEdits()) {
+    if (!mayDropEdits(true)) {
         const QSignalBlocker block(m_tree);
         m_tree->setCurrentItem(previous);
         return;
@@ -211,7 +195,7 @@ void TFormSP::clearProducts()
         prompt().info(QStringLiteral("您没有权操作，请联系管理员！"));
         return;
     }
-    if (!mayDropEdits())
+    if (!mayDropEdits(true))
         return;
     if (prompt().question(QStringLiteral("您确定要清空商品资料吗？"), QStringLiteral("提示"), Prompt::YesNo,
                           Prompt::Icon::Question, Prompt::Answer::No) != Prompt::Answer::Yes)

@@ -45,8 +45,6 @@ protected:
 private:
     TFormSP(std::shared_ptr<ProductList::Selection> selection, QWidget *parent);
     void categoryChosen(QTreeWidgetItem *current, QTreeWidgetItem *previous);
-    // Asks the close question when edits are pending: false when the user stays.
-    bool mayDropEdits();
     void showCount();
 
     std::shared_ptr<ProductList::Selection> m_selection;

@@ -55,20 +55,8 @@ bool TBBHQTX::summary()
     const std::optional<std::vector<GridCondition>> conditions = WeddingReminder::conditions(days->text());
     if (!conditions)
         return false;
-    commitEdits();
-    if (isUnsaved()) {
-        switch (prompt().question(QStringLiteral("当前还没有保存，是否现在保存？"), QStringLiteral("提示"),
-                                  Prompt::YesNoCancel)) {
-        case Prompt::Answer::Yes:
-            if (!save())
-                return false;
-            break;
-        case Prompt::Answer::No:
-            break;
-        default:
-            return false;
-        }
-    }
+    if (!mayDropEdits(true))
+        return false;
     records().setConditions(*conditions);
     return reload();
 }
