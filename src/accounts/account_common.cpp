@@ -2,6 +2,7 @@
 
 #include "core/db/database.h"
 #include "core/db/document.h"
+#include "core/employees.h"
 #include "core/session.h"
 
 #include <QSqlQuery>
@@ -22,18 +23,10 @@ QString currentEmployeeName()
     return name.isEmpty() ? App::session().currentUserName : name;
 }
 
-QStringList employeeNames(bool *ok)
+QStringList employeeNames(Outcome *read)
 {
     QStringList names;
-    try {
-        QSqlQuery q = Db::execSql(QStringLiteral("SELECT MC FROM bm_yg ORDER BY rowid"));
-        while (q.next())
-            if (!q.value(0).toString().isEmpty())
-                names << q.value(0).toString();
-        *ok = !names.isEmpty();
-    } catch (const DbError &) {
-        *ok = false;
-    }
+    *read = Employees::names(&names);
     return names;
 }
 

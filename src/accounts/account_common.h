@@ -17,7 +17,7 @@ bool isT(const QVariant &v);
 // The logged-in user's name from the user's own row (by code), for 经办人 and 制单人.
 QString currentEmployeeName();
 // Employee names for the 经办人 drop-down, in table order.
-QStringList employeeNames(bool *ok);
+QStringList employeeNames(Outcome *read);
 // The member's stored balance and remaining points; false when there is no such member.
 bool readMember(const QString &code, QString *name, double *balance, double *points);
 // The user's own right, read again from the user's row by code.

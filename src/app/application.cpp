@@ -2,6 +2,7 @@
 #include "app/login_window.h"
 #include "app/main_window.h"
 #include "app/program_identity.h"
+#include "app/window_catalog.h"
 
 #include "core/db/database.h"
 #include "core/home.h"
@@ -22,7 +23,7 @@ bool HelanApplication::notify(QObject *receiver, QEvent *event)
     try {
         return QApplication::notify(receiver, event);
     } catch (const DbError &e) {
-        prompt().message(e.text(), QString(), Prompt::Icon::Critical);
+        prompt().message(e.outcome().text(), QString(), Prompt::Icon::Critical);
     } catch (const std::exception &e) {
         prompt().message(QString::fromUtf8(e.what()), QString(), Prompt::Icon::Critical);
     }
@@ -40,6 +41,7 @@ int runApplication(int argc, char **argv)
     QApplication::setQuitOnLastWindowClosed(false);
     MessagePrompt messages;
     installPrompt(&messages);
+    installPickers();
 
     App::setHome(Home::locate());
     Home &home = App::home();

@@ -1,4 +1,5 @@
 #include "app/main_window.h"
+#include "core/ini.h"
 #include "app/manual_window.h"
 #include "app/window_catalog.h"
 
@@ -126,8 +127,7 @@ Tform1::Tform1(QWidget *parent) : QMainWindow(parent)
     connect(&AppEvents::instance(), &AppEvents::rightsChanged, this, &Tform1::applyMenuRights);
     connect(&AppEvents::instance(), &AppEvents::openDocument, this, &Tform1::openDocument);
 
-    m_contactButton->setVisible(App::settings().value(QStringLiteral("ZJM"), QStringLiteral("TQQ"),
-                                                      QStringLiteral("F")) == QLatin1String("F"));
+    m_contactButton->setVisible(!Ini::MainWindow::hideContact.get());
     resize(1024, 720);
     setWindowState(Qt::WindowMaximized);
 }
@@ -331,7 +331,7 @@ void Tform1::showEvent(QShowEvent *event)
     m_shownOnce = true;
     applyMenuRights();
     reloadCompany(false);
-    if (App::settings().value(QStringLiteral("dl"), QStringLiteral("srtx"), QStringLiteral("T")) == QLatin1String("T"))
+    if (Ini::Login::openBirthdayReminder.get())
         if (QAction *a = entryAction(QStringLiteral("216")); a && a->isEnabled())
             a->trigger();
 }

@@ -60,15 +60,18 @@ const std::vector<GridMember> &gridMembers()
     return members;
 }
 
-// The masterdata pickers grid cells and windows open by name.
-const bool masterdataPickers = [] {
+} // namespace
+
+void installPickers()
+{
     registerCustomerPicker();
     registerItemPickers();
     registerPointsGoodsPicker();
     registerProductPicker();
     registerSupplierPicker();
-    return true;
-}();
+}
+
+namespace {
 
 const std::vector<WindowKind> &windowKinds()
 {

@@ -42,3 +42,8 @@ struct GridMember
 const GridMember *findGridMember(const QString &className);
 // A new window of a member; it deletes itself when closed.
 GridWindow *createGridWindow(const GridMember &member, QWidget *parent = nullptr);
+
+// Registers the pickers that grid cells and windows open by name (customer,
+// product, supplier, points goods, items). The program's start and the test
+// mains call it once, before any window opens.
+void installPickers();

@@ -42,7 +42,7 @@ Outcome Home::takeLock(QLockFile &lock) const
 {
     const QString notWritable = QStringLiteral("程序目录不可写：") + m_root;
     const QString running = QStringLiteral("程序已运行！");
-    if (!QDir().mkpath(m_root))
+    if (!Files::makeFolder(m_root))
         return Outcome::failure(notWritable);
     // The program runs for days without touching its lock file, so its age
     // says nothing: only a lock whose process is gone is stale, which
@@ -83,8 +83,8 @@ bool Home::prepare(QString *error) const
     const bool isNew = !QFileInfo(dataFolder).isDir() ||
                        (holdsOnlyLeftovers(dataFolder) &&
                         Settings(iniFile()).intValue(QStringLiteral("dl"), QStringLiteral("cs"), 0) == 0);
-    if (!dir.mkpath(QStringLiteral("data")) || !dir.mkpath(QStringLiteral("PrintFormat")) ||
-        !dir.mkpath(QStringLiteral("backup"))) {
+    if (!Files::makeFolder(dataFolder) || !Files::makeFolder(path(QStringLiteral("PrintFormat"))) ||
+        !Files::makeFolder(backupDir())) {
         if (error)
             *error = QStringLiteral("无法创建文件夹：%1").arg(m_root);
         return false;
@@ -98,9 +98,9 @@ bool Home::prepare(QString *error) const
         const QString target = path(source.mid(prefix.size() + 1));
         if (QFileInfo::exists(target))
             continue;
-        QDir().mkpath(QFileInfo(target).absolutePath());
+        Files::makeFolder(QFileInfo(target).absolutePath());
         if (QFile::copy(source, target))
-            QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+            Files::makePrivate(target);
     }
     if (isNew && !QFileInfo::exists(defaultDataFile()))
         return Database::createDelivered(defaultDataFile(), error);
@@ -137,12 +137,44 @@ QStringList Home::removeLeftovers(const QString &databaseFile) const
 
 QString Home::databaseFile(const Settings &settings) const
 {
-    if (settings.value(QStringLiteral("dbdz"), QStringLiteral("sfdz"), QStringLiteral("F")) == QLatin1String("T"))
+    if (settings.flag(QStringLiteral("dbdz"), QStringLiteral("sfdz"), false))
         return settings.value(QStringLiteral("dbdz"), QStringLiteral("Tdbdz"), QStringLiteral("T"));
     return defaultDataFile();
 }
 
 namespace Files {
+
+void makePrivate(const QString &file) { QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner); }
+
+void makePrivateFolder(const QString &folder)
+{
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+bool makeFolder(const QString &folder)
+{
+    QStringList made;
+    for (QString f = QDir(folder).absolutePath(); !f.isEmpty() && !QFileInfo::exists(f);
+         f = QFileInfo(f).absolutePath()) {
+        made.prepend(f);
+        if (QFileInfo(f).absolutePath() == f)
+            break;
+    }
+    if (!QDir().mkpath(folder))
+        return false;
+    for (const QString &f : made)
+        makePrivateFolder(f);
+    return true;
+}
+
+void takePermissionsOf(const QString &file, const QString &model)
+{
+    if (QFileInfo::exists(model))
+        QFile::setPermissions(file, QFile::permissions(model));
+    else
+        makePrivate(file);
+}
+
 namespace {
 QString systemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 

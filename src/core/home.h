@@ -61,6 +61,16 @@ QString temporaryBeside(const QString &target);
 // journal or WAL companion of one.
 bool isTemporaryName(const QString &fileName);
 
+// Members' phones, addresses and ID numbers live in the home: what the
+// program makes there is its owner's alone. A file becomes 0600, a folder 0700.
+void makePrivate(const QString &file);
+void makePrivateFolder(const QString &folder);
+// Makes folder (and its missing parents) and gives the folders it made 0700;
+// one that existed keeps its own permissions.
+bool makeFolder(const QString &folder);
+// Gives file the permissions of model when model exists, else 0600.
+void takePermissionsOf(const QString &file, const QString &model);
+
 // Renames from over to in one step (a reader sees the old file or the new one)
 // and makes the rename itself durable.
 bool replace(const QString &from, const QString &to, QString *error);

@@ -10,11 +10,14 @@ struct Outcome
     bool ok = true;
     QString message; // for the user, in the program's words; may be empty on success
     QString detail;  // the technical reason, shown below the message
+    // A database error (busy, constraint, lost connection …): its message is the
+    // class sentence, which callers keep rather than replace with their own.
+    bool fromDatabase = false;
 
-    static Outcome success(const QString &message = QString()) { return Outcome{true, message, QString()}; }
-    static Outcome failure(const QString &message, const QString &detail = QString())
+    static Outcome success(const QString &message = QString()) { return Outcome{true, message, QString(), false}; }
+    static Outcome failure(const QString &message, const QString &detail = QString(), bool fromDatabase = false)
     {
-        return Outcome{false, message, detail};
+        return Outcome{false, message, detail, fromDatabase};
     }
 
     explicit operator bool() const { return ok; }

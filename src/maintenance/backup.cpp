@@ -92,7 +92,7 @@ bool vacuumInto(QSqlDatabase db, const QString &newFile, QString *error)
 QString homeBackupFolder()
 {
     const QString folder = App::home().backupDir();
-    return QDir().mkpath(folder) ? folder : QString();
+    return Files::makeFolder(folder) ? folder : QString();
 }
 
 QString closingFolder(const QString &companyFolder) { return companyFolder.isEmpty() ? homeBackupFolder() : companyFolder; }
@@ -194,6 +194,14 @@ Outcome copyInto(QSqlDatabase target, const QString &staged)
     return reason.isEmpty() ? Outcome::success() : Outcome::failure(restoreFailed, reason);
 }
 
+// Writes the log into the database file and truncates it. A busy checkpoint
+// (another counter reading) is no failure: the size limit cuts it later.
+void shrinkLog(QSqlDatabase db)
+{
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+}
+
 // Copies a file that cannot be read through SQLite (it is damaged) as bytes.
 bool copyPlain(const QString &from, const QString &to, QString *error)
 {
@@ -202,6 +210,7 @@ bool copyPlain(const QString &from, const QString &to, QString *error)
         QFile::remove(temp);
         return fail(error, QStringLiteral("无法复制%1").arg(from));
     }
+    Files::makePrivate(temp);
     if (!Files::replace(temp, to, error)) {
         QFile::remove(temp);
         return false;
@@ -235,6 +244,8 @@ bool copyDatabaseTo(const QString &target, QString *error)
         OtherConnection source("backup", Database::file(), true);
         ok = source.db().isOpen() ? vacuumInto(source.db(), temp, error) : fail(error, sqlReason(source.db().lastError()));
     }
+    if (ok)
+        Files::makePrivate(temp);
     if (ok && !Files::replace(temp, info.absoluteFilePath(), error)) {
         QFile::remove(temp);
         ok = false;
@@ -336,6 +347,10 @@ Outcome restoreFrom(const QString &chosen)
     }
     const Outcome copied = copyInto(Database::db(), staged);
     removeDatabaseFiles(staged);
+    // The whole database went through the log: write it into the file and cut
+    // the log back now, not when the program closes.
+    if (copied)
+        shrinkLog(Database::db());
     return copied;
 }
 
@@ -381,8 +396,11 @@ Outcome replaceUnusable(const QString &file, const QString &chosen)
     for (const char *suffix : walSuffixes)
         if (ok && QFileInfo::exists(file + QLatin1String(suffix)) && !QFile::remove(file + QLatin1String(suffix)))
             ok = fail(&error, QStringLiteral("无法删除%1").arg(file + QLatin1String(suffix)));
-    if (ok)
+    if (ok) {
+        // The restored file takes the place of the old one with its permissions.
+        Files::takePermissionsOf(staged, file);
         ok = Files::replace(staged, file, &error);
+    }
     if (!ok) {
         removeDatabaseFiles(staged);
         return Outcome::failure(restoreFailed, error.isEmpty() ? QStringLiteral("无法保留被替换的数据") : error);
@@ -422,8 +440,8 @@ void runCompaction()
             error = sqlReason(q.lastError());
         } else {
             // In WAL mode the rebuilt pages sit in the log until a checkpoint;
-            // only then does the file itself shrink. A busy checkpoint is no failure.
-            q.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+            // only then does the file itself shrink.
+            shrinkLog(Database::db());
         }
     }
     if (error.isEmpty())

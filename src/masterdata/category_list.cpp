@@ -27,7 +27,7 @@ Outcome carryRenames(const SavedCodes &codes)
         Db::execSql(QStringLiteral("UPDATE bm_sp SET LB = CASE LB%1 END WHERE LB IN (%2)").arg(cases, in),
                     caseBinds + inBinds);
     } catch (const DbError &e) {
-        return Outcome::failure(QStringLiteral("保存失败！"), e.text());
+        return e.outcome(QStringLiteral("保存失败！"));
     }
     return Outcome::success();
 }
@@ -49,19 +49,17 @@ GridSpec spec()
 
 Outcome applyPointsRules(RecordSet &categories)
 {
-    Transaction tx;
-    if (!tx.active())
-        return Outcome::failure(QStringLiteral("修改失败！"), tx.commit().detail);
-    if (categories.isDirty())
-        if (Outcome saved = categories.save(); !saved)
-            return saved;
     try {
+        Transaction tx;
+        if (categories.isDirty())
+            if (Outcome saved = categories.save(); !saved)
+                return saved;
         Db::execSql(QStringLiteral("UPDATE bm_sp SET JFGZ = bm_splb.JFGZ FROM bm_splb WHERE bm_sp.LB = bm_splb.BM"));
+        if (Outcome committed = tx.commit(); !committed)
+            return Outcome::failure(QStringLiteral("修改失败！"), committed.text(), true);
     } catch (const DbError &e) {
-        return Outcome::failure(QStringLiteral("修改失败！"), e.text());
+        return e.outcome(QStringLiteral("修改失败！"));
     }
-    if (Outcome committed = tx.commit(); !committed)
-        return Outcome::failure(QStringLiteral("修改失败！"), committed.text());
     return Outcome::success(QStringLiteral("修改成功！"));
 }
 

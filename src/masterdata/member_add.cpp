@@ -1,5 +1,6 @@
 #include "masterdata/member_add.h"
 
+#include "core/ini.h"
 #include "core/db/database.h"
 #include "core/db/transaction.h"
 #include "core/session.h"
@@ -116,7 +117,7 @@ bool MemberAdd::codeExists(const QString &code)
 
 QString MemberAdd::introducerPointsSetting()
 {
-    return App::settings().value(QStringLiteral("xsd"), QStringLiteral("jsjf"), QStringLiteral("0"));
+    return Ini::Xsd::introducerPoints.get();
 }
 
 Outcome MemberAdd::addMember(const NewMember &m)
@@ -143,8 +144,6 @@ Outcome MemberAdd::addMember(const NewMember &m)
 
     try {
         Transaction tx;
-        if (!tx.active())
-            return tx.commit();
         // Checked here, under the write lock: another window may have taken the
         // code since it was proposed or checked on leaving the box.
         if (codeExists(code))
@@ -213,7 +212,7 @@ Outcome MemberAdd::addMember(const NewMember &m)
         }
         return tx.commit();
     } catch (const DbError &e) {
-        return Outcome::failure(QStringLiteral("保存失败！"), e.text());
+        return e.outcome(QStringLiteral("保存失败！"));
     }
 }
 

@@ -86,8 +86,6 @@ Outcome apply(Draft &draft, const Counters &after, Counters *fresh)
 
     try {
         Transaction tx;
-        if (!tx.active())
-            return Outcome::failure(failed, tx.commit().detail);
         // Taken inside the transaction, which holds the write lock: no other
         // counter can take the same number before this one is written.
         const QString number = nextNumber();
@@ -117,7 +115,7 @@ Outcome apply(Draft &draft, const Counters &after, Counters *fresh)
         draft.before = after;
         return Outcome::success(QStringLiteral("修改成功！"));
     } catch (const DbError &e) {
-        return Outcome::failure(failed, e.text());
+        return e.outcome(failed);
     }
 }
 

@@ -7,18 +7,28 @@
 
 namespace ProductList {
 
-std::vector<Category> categories()
+Outcome categories(std::vector<Category> *out)
 {
-    std::vector<Category> list;
-    QSqlQuery q = Db::execSql(QStringLiteral("SELECT BM, MC, JFGZ FROM bm_splb ORDER BY BM"));
-    while (q.next())
-        list.push_back({q.value(0).toString(), q.value(1).toString(), q.value(2).toString()});
-    return list;
+    out->clear();
+    try {
+        QSqlQuery q = Db::execSql(QStringLiteral("SELECT BM, MC, JFGZ FROM bm_splb ORDER BY BM"));
+        while (q.next())
+            out->push_back({q.value(0).toString(), q.value(1).toString(), q.value(2).toString()});
+    } catch (const DbError &e) {
+        return e.outcome(QStringLiteral("读取商品类别失败！"));
+    }
+    return Outcome::success();
 }
 
-QString pointsRuleOf(const QString &category)
+Outcome pointsRuleOf(const QString &category, QString *rule)
 {
-    return Db::scalarSql(QStringLiteral("SELECT JFGZ FROM bm_splb WHERE BM = ?"), {category}).toString();
+    rule->clear();
+    try {
+        *rule = Db::scalarSql(QStringLiteral("SELECT JFGZ FROM bm_splb WHERE BM = ?"), {category}).toString();
+    } catch (const DbError &e) {
+        return e.outcome(QStringLiteral("读取类别的积分规则失败！"));
+    }
+    return Outcome::success();
 }
 
 std::vector<GridCondition> conditionsFor(const QString &key)

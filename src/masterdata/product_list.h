@@ -31,9 +31,10 @@ struct Category
     QString pointsRule;
 };
 // Every category in code order (the tree's children).
-std::vector<Category> categories();
-// The points rule of one category (empty when it has none or is gone).
-QString pointsRuleOf(const QString &category);
+Outcome categories(std::vector<Category> *out);
+// The points rule of one category (empty when it has none or is gone). A
+// failed read is said, never taken for "no rule".
+Outcome pointsRuleOf(const QString &category, QString *rule);
 
 // The rows shown for a tree key: the root shows every product whose LB is
 // not null; a category shows the products whose LB begins with its code

@@ -64,7 +64,7 @@ Outcome write(const QString &code, const QString &stored)
         if (q.numRowsAffected() < 1)
             return Outcome::failure(writeFailed, QStringLiteral("没有编码为 %1 的商品。").arg(code));
     } catch (const DbError &e) {
-        return Outcome::failure(writeFailed, e.text());
+        return e.outcome(writeFailed);
     }
     return Outcome::success();
 }

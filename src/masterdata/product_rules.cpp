@@ -34,7 +34,7 @@ Outcome refusedFor(const QString &code, const QString &ending)
     try {
         kind = firstUse(code);
     } catch (const DbError &e) {
-        return Outcome::failure(QStringLiteral("保存失败！"), e.text());
+        return e.outcome(QStringLiteral("保存失败！"));
     }
     if (kind.isEmpty())
         return Outcome::success();
@@ -182,7 +182,7 @@ Outcome clearUnused(int *kept)
             return Outcome::success(QStringLiteral("清空成功！"));
         return Outcome::success(QStringLiteral("清空成功！有%1个商品在单据或套系中使用过，已保留。").arg(stayed));
     } catch (const DbError &e) {
-        return Outcome::failure(QStringLiteral("清空失败！"), e.text());
+        return e.outcome(QStringLiteral("清空失败！"));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/db/database.h"
+#include "core/employees.h"
 #include "core/db/record_set.h"
 #include "core/prompt.h"
 #include "core/session.h"
@@ -293,17 +294,17 @@ void OrderDocument::setPriceLevel(int level)
 OrderDocument::Lists OrderDocument::readLists() const
 {
     Lists l;
-    try {
-        QSqlQuery q = Db::execSql(QStringLiteral("SELECT MC FROM bm_yg ORDER BY rowid"));
-        while (q.next())
-            if (!q.value(0).toString().isEmpty())
-                l.employees << q.value(0).toString();
-        l.currentEmployee = Db::scalarSql(QStringLiteral("SELECT MC FROM bm_yg WHERE BM = ?"),
-                                          {App::session().currentUserCode})
-                                .toString();
-        l.employeesOk = !l.employees.isEmpty() && !l.currentEmployee.isEmpty();
-    } catch (const DbError &) {
-        l.employeesOk = false;
+    l.employeesRead = Employees::names(&l.employees);
+    if (l.employeesRead) {
+        try {
+            l.currentEmployee = Db::scalarSql(QStringLiteral("SELECT MC FROM bm_yg WHERE BM = ?"),
+                                              {App::session().currentUserCode})
+                                    .toString();
+            if (l.currentEmployee.isEmpty())
+                l.employeesRead = Outcome::failure(Employees::noneMessage());
+        } catch (const DbError &e) {
+            l.employeesRead = e.outcome(QStringLiteral("读取员工资料失败！"));
+        }
     }
     auto names = [](const char *table, QStringList *out) {
         try {

@@ -41,7 +41,8 @@ public:
     {
         QStringList employees; // bm_yg.mc in table order
         QString currentEmployee; // the logged-in user's name
-        bool employeesOk = true;
+        // Why the staff boxes may stay empty: no employee with a name, or a failed read.
+        Outcome employeesRead;
         QStringList packages;  // bm_txlb.mc
         bool packagesOk = true;
         QStringList hotels;    // bm_xm.mc

@@ -10,7 +10,7 @@
 #include "core/db/record_set.h"
 #include "core/prompt.h"
 #include "core/session.h"
-#include "core/settings.h"
+#include "core/ini.h"
 #include "core/text/money.h"
 #include "masterdata/member_level.h"
 #include "orders/stock_booking.h"
@@ -27,11 +27,6 @@ const QString noRight = QStringLiteral("您没有权限取消审核，请联系�
 bool isT(const QVariant &v) { return v.toString() == QLatin1String("T"); }
 double num(const QVariantMap &row, const char *field) { return row.value(QString::fromLatin1(field)).toDouble(); }
 
-bool xsdFlag(const char *key)
-{
-    return App::settings().value(QStringLiteral("xsd"), QString::fromLatin1(key), QStringLiteral("F")) ==
-           QLatin1String("T");
-}
 
 // The amount still owed from the stored amounts: total less every payment and repayment.
 double owed(const QVariantMap &st, double yysk, double ss, double qxsk)
@@ -106,6 +101,10 @@ Outcome withMessage(Outcome o, const QString &failure)
 {
     if (o)
         return o;
+    if (o.fromDatabase && !o.message.isEmpty() && o.message != QStringLiteral("保存失败！")) {
+        // The class of a database error (busy, constraint …) is what the user needs to read.
+        return o;
+    }
     if (o.message.isEmpty()) {
         o.message = failure;
     } else if (o.message != QStringLiteral("当前客户账务余额不足以支付！") && o.message != changedElsewhere &&
@@ -188,7 +187,7 @@ Outcome OrderDocument::completeDecoration(double typedAmount, const QString &met
     const double amount = Money::roundMoney(typedAmount);
     if (const Outcome b = checkBalance(amount, method, headerText(QStringLiteral("KHBM"))); !b)
         return b;
-    const bool noNegative = xsdFlag("NOFKC");
+    const bool noNegative = Ini::Xsd::noNegativeStock.get();
     const Outcome o = runStep([&](Document &doc, const QVariantMap &st) -> Outcome {
         if (isT(st.value(QStringLiteral("SH"))))
             return Outcome::failure(changedElsewhere);
@@ -253,7 +252,7 @@ Outcome OrderDocument::takeFinalPayment(double typedAmount, const QString &metho
     const double amount = Money::roundMoney(typedAmount);
     if (const Outcome b = checkBalance(amount, method, headerText(QStringLiteral("KHBM"))); !b)
         return b;
-    if (xsdFlag("qk") && amount < Money::roundMoney(storedHeader().value(QStringLiteral("QK")).toDouble()) &&
+    if (Ini::Xsd::debtWarning.get() && amount < Money::roundMoney(storedHeader().value(QStringLiteral("QK")).toDouble()) &&
         prompt().question(QStringLiteral("当前单据存在欠款，是否继续审核？"), QStringLiteral("提示"),
                           Prompt::YesNo) != Prompt::Answer::Yes)
         return Outcome::failure(QString());

@@ -1,14 +1,15 @@
 #include "reminders/birthday_list.h"
 
+#include "core/ini.h"
 #include "core/session.h"
 #include "core/settings.h"
 #include "reminders/member_reminder_grid.h"
 
 namespace BirthdayList {
 
-QString storedDays() { return App::settings().value(QStringLiteral("XSD"), QStringLiteral("srtxS"), QStringLiteral("30")); }
+QString storedDays() { return Ini::Reminders::birthdayDays.get(); }
 
-Outcome storeDays(const QString &text) { return App::settings().setValue(QStringLiteral("XSD"), QStringLiteral("srtxS"), text); }
+Outcome storeDays(const QString &text) { return Ini::Reminders::birthdayDays.set(text); }
 
 GridSpec spec()
 {

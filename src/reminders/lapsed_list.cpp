@@ -22,23 +22,16 @@ GridSpec spec()
                                      {"BZ", "备注"}});
 }
 
-QueryText recentQuery(int days)
-{
-    const QDate today = Clock::today();
-    // A date may be kept with a time: "from the first day on" and "before
-    // tomorrow" compare the ISO text by whole days either way.
-    return {QStringLiteral("SELECT BM FROM bm_kh WHERE ZJRQ >= ? AND ZJRQ < ?"),
-            {today.addDays(-days).toString(Qt::ISODate), today.addDays(1).toString(Qt::ISODate)}};
-}
-
 Outcome conditions(int days, std::vector<GridCondition> *out)
 {
-    QVariantList recent;
-    const Outcome read = MemberReminderGrid::memberCodes(recentQuery(days), &recent);
-    if (read)
-        *out = {{QStringLiteral("ZJRQ"), GridCondition::Op::IsNotNull, QVariant()},
-                {QStringLiteral("BM"), GridCondition::Op::NotIn, recent}};
-    return read;
+    const QDate today = Clock::today();
+    // One range on the last purchase, whatever the number of members: a date
+    // may be kept with a time, and "from the first day on" and "before
+    // tomorrow" compare the ISO text by whole days either way.
+    *out = {{QStringLiteral("ZJRQ"), GridCondition::Op::IsNotNull, QVariant()},
+            {QStringLiteral("ZJRQ"), GridCondition::Op::Outside,
+             QVariantList{today.addDays(-days).toString(Qt::ISODate), today.addDays(1).toString(Qt::ISODate)}}};
+    return Outcome::success();
 }
 
 } // namespace LapsedList

@@ -1,6 +1,5 @@
 #pragma once
 #include "core/db/grid_spec.h"
-#include "core/db/query_spec.h"
 #include "core/outcome.h"
 
 #include <vector>
@@ -16,12 +15,9 @@ constexpr int initialDays = 365;
 
 GridSpec spec();
 
-// SELECT BM of the members who bought within the last N days (today − N to
-// today, whole days), on the ZJRQ index.
-QueryText recentQuery(int days);
-// The rows of the list: a last purchase, and not a recent one. Most members
-// of a studio are lapsed after a year, so the few recent ones are looked up
-// and left out rather than every lapsed member looked up by code.
+// The rows of the list: a last purchase outside the last N days, as one
+// range condition on ZJRQ (one statement, no list of codes however many
+// members there are).
 Outcome conditions(int days, std::vector<GridCondition> *out);
 
 } // namespace LapsedList

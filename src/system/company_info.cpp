@@ -108,10 +108,6 @@ Outcome save(const CompanyInfo &c, QString *badField)
                                  QString::number(c.XJF.trimmed().toInt()), tzk};
     try {
         Transaction tx;
-        // Without its transaction the statements below would each commit on
-        // their own, and a failure between them would leave half a row.
-        if (!tx.active())
-            return Outcome::failure(failedMessage(), Database::db().lastError().text());
         const bool hasRow = Db::execSql(QStringLiteral("SELECT 1 FROM bm_gsxx LIMIT 1")).next();
         if (hasRow)
             // The table holds the one company row; every row gets the values so that
@@ -127,7 +123,7 @@ Outcome save(const CompanyInfo &c, QString *badField)
         if (!tx.commit(&error))
             return Outcome::failure(failedMessage(), error);
     } catch (const DbError &e) {
-        return Outcome::failure(failedMessage(), e.text());
+        return e.outcome(failedMessage());
     }
     return Outcome::success(savedMessage());
 }

@@ -1,5 +1,6 @@
 #include "system/login_service.h"
 
+#include "core/ini.h"
 #include "core/db/database.h"
 #include "core/password.h"
 #include "core/prompt.h"
@@ -108,8 +109,8 @@ LoginService::InitialValues LoginService::initialValues()
 {
     const Settings &s = App::settings();
     InitialValues v;
-    v.name = s.value(dl, QStringLiteral("user"), QStringLiteral("sa"));
-    v.rememberPassword = s.value(dl, QStringLiteral("bcmm"), QStringLiteral("T")) == QLatin1String("T");
+    v.name = Ini::Login::user.get();
+    v.rememberPassword = Ini::Login::rememberPassword.get();
     if (v.rememberPassword) {
         if (!s.value(dl, tokenKey).isEmpty())
             v.loginRemembered = true;
@@ -118,11 +119,11 @@ LoginService::InitialValues LoginService::initialValues()
         else if (firstRun())
             v.password = QStringLiteral("123"); // the delivered administrator's
     }
-    v.openBirthdayReminder = s.value(dl, QStringLiteral("srtx"), QStringLiteral("T")) == QLatin1String("T");
+    v.openBirthdayReminder = Ini::Login::openBirthdayReminder.get();
     return v;
 }
 
-bool LoginService::firstRun() { return App::settings().intValue(dl, QStringLiteral("cs"), 0) == 0; }
+bool LoginService::firstRun() { return Ini::Login::starts.get() == 0; }
 
 bool LoginService::findUser(const QString &name, User *user)
 {
@@ -215,7 +216,7 @@ void LoginService::startSession(const User &user)
     s.currentUserCode = user.code;
     s.currentUserName = user.name;
     s.currentUserRights = user.rights;
-    s.shortNumberFlag = App::settings().value(QStringLiteral("xsd"), QStringLiteral("DDH"), QStringLiteral("F"));
+    s.shortNumberFlag = Ini::Xsd::shortNumbers.get() ? QStringLiteral("T") : QStringLiteral("F");
     s.refreshUserRow();
 }
 

@@ -63,7 +63,7 @@ Outcome change(const QString &oldPassword, const QString &newPassword, const QSt
         if (q.numRowsAffected() < 1)
             return ::Outcome::failure(QStringLiteral("您所输入的编码不存在！"));
     } catch (const DbError &e) {
-        return ::Outcome::failure(QStringLiteral("密码重置失败！"), e.text());
+        return e.outcome(QStringLiteral("密码重置失败！"));
     }
     return ::Outcome::success(QStringLiteral("密码重置成功！"));
 }

@@ -1,5 +1,7 @@
 #include "system/permission_editor.h"
 
+#include "core/employees.h"
+
 #include "core/db/database.h"
 #include "core/prompt.h"
 #include "core/session.h"
@@ -20,19 +22,11 @@ QString PermissionEditor::lineText(const QString &caption)
 
 bool PermissionEditor::loadNames()
 {
-    m_names.clear();
-    try {
-        QSqlQuery q = Db::execSql(QStringLiteral("SELECT MC FROM bm_yg ORDER BY rowid"));
-        while (q.next()) {
-            const QString mc = q.value(0).toString();
-            if (!mc.isEmpty())
-                m_names << mc;
-        }
-    } catch (const DbError &) {
-        m_names.clear();
-    }
-    if (m_names.isEmpty()) {
-        prompt().info(QStringLiteral("请在“基础资料-员工资料”中输入至少一个有姓名的员工"));
+    if (const Outcome read = Employees::names(&m_names); !read) {
+        if (read.fromDatabase)
+            prompt().message(read.text(), QStringLiteral("提示"), Prompt::Icon::Critical);
+        else
+            prompt().info(read.text());
         return false;
     }
     return true;
@@ -75,7 +69,7 @@ bool PermissionEditor::load(const QString &name)
             qx[i] = q.value(i + 1).toString();
         qxqt = q.value(5).toString();
     } catch (const DbError &e) {
-        prompt().message(e.text(), QStringLiteral("提示"), Prompt::Icon::Critical);
+        prompt().message(e.outcome(QStringLiteral("读取权限失败！")).text(), QStringLiteral("提示"), Prompt::Icon::Critical);
         return false;
     }
     for (int code = firstRightCode; code <= lastRightCode; ++code)
@@ -132,8 +126,6 @@ bool PermissionEditor::save()
         return false;
     try {
         Transaction t;
-        if (!t.active())
-            throw DbError(Database::lastError().isEmpty() ? QStringLiteral("数据库未打开") : Database::lastError());
         Db::execSql(QStringLiteral("UPDATE bm_yg SET QX1 = ?, QX2 = ?, QX3 = ?, QX4 = ? WHERE rowid = ?"),
                 {menuRightsText(1), menuRightsText(2), menuRightsText(3), menuRightsText(4), m_rowId});
         Db::execSql(QStringLiteral("UPDATE bm_yg SET qxqt = ? WHERE MC = ?"), {otherRightsText(), m_name});

@@ -19,4 +19,7 @@ void add(const QString &name, Picker picker);
 void remove(const QString &name);
 // The picker of that name; an empty function when none is registered.
 Picker find(const QString &name);
+// Opens the picker of that name; nothing when the user cancelled (or, in a
+// program that never installed it, when there is none).
+std::optional<QVariantMap> pick(const QString &name, QWidget *parent, const QString &typed = QString());
 } // namespace Pickers

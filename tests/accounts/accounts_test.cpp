@@ -3,6 +3,7 @@
 #include "accounts/receipt_document.h"
 #include "accounts/redemption_document.h"
 #include "accounts/topup_document.h"
+#include "support/write_lock.h"
 
 class AccountsTest : public OrderFixture
 {
@@ -211,4 +212,35 @@ TEST_F(AccountsTest, AFailureMidAuditLeavesEveryTableUnchanged)
     const Outcome o = r.audit();
     EXPECT_EQ(o.message, QString::fromUtf8("审核通过失败！"));
     EXPECT_EQ(snapshot() + Db::scalarSql("SELECT group_concat(ID || SH) FROM skd_zb").toString(), before);
+}
+
+// With the write lock held elsewhere past the wait, an audit, its cancel, a
+// save and a delete change nothing and say the database is busy.
+TEST_F(AccountsTest, WhileAnotherCounterHoldsTheWriteLockNoAuditBooks)
+{
+    const QString busy = QString::fromUtf8("数据库正忙（其他收银台或备份正在写入），请稍后再试！");
+    const QString owing = bookedOrderOwing(300);
+    ReceiptDocument receipt;
+    ASSERT_TRUE(receipt.newDocument());
+    ASSERT_TRUE(receipt.setCustomer("K1"));
+    ASSERT_TRUE(receipt.save());
+    TopUpDocument topUp;
+    ASSERT_TRUE(topUp.newDocument());
+    ASSERT_TRUE(topUp.setCustomer("K2"));
+    topUp.setHeader("JE", 1000.0);
+    ASSERT_TRUE(topUp.save());
+    const QString before = snapshot() + Db::scalarSql("SELECT group_concat(ID || SH) FROM skd_zb").toString() +
+                           Db::scalarSql("SELECT group_concat(ID || SH) FROM czd_zb").toString();
+    {
+        WriteLockHolder lock;
+        ASSERT_TRUE(lock.holding());
+        for (const Outcome &o : {receipt.audit(), topUp.audit(), receipt.save(), topUp.remove()})
+            EXPECT_EQ(o.message, busy) << o.text().toStdString();
+    }
+    EXPECT_EQ(snapshot() + Db::scalarSql("SELECT group_concat(ID || SH) FROM skd_zb").toString() +
+                  Db::scalarSql("SELECT group_concat(ID || SH) FROM czd_zb").toString(),
+              before);
+    ASSERT_TRUE(receipt.audit());
+    EXPECT_DOUBLE_EQ(owedOf("xsd_zb", owing), 0);
+    EXPECT_DOUBLE_EQ(memberValue("ZHQK"), 0);
 }

@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QLockFile>
 #include <QProcess>
@@ -202,3 +203,48 @@ TEST_F(HomeTest, LeftoversOfInterruptedWorkAreRemovedAndNothingElse)
 }
 
 } // namespace
+
+// ---- who may read the home
+
+namespace {
+QFile::Permissions permissionsOf(const QString &path) { return QFile::permissions(path); }
+const QFile::Permissions ownerFile = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
+const QFile::Permissions ownerFolder = ownerFile | QFile::ExeOwner | QFile::ExeUser;
+} // namespace
+
+// Members' phones, addresses and ID numbers: a new home, its folders, the
+// delivered files and the database with its log are the owner's alone.
+TEST_F(HomeTest, ANewHomeAndWhatTheProgramWritesThereAreTheOwnersAlone)
+{
+    const Home home(at(QStringLiteral("new/home")));
+    QLockFile lock(home.lockFile());
+    ASSERT_TRUE(home.takeLock(lock));
+    QString error;
+    ASSERT_TRUE(home.prepare(&error)) << error.toStdString();
+    ASSERT_TRUE(Database::open(home.defaultDataFile())) << Database::lastError().toStdString();
+    Db::execSql(QStringLiteral("INSERT INTO bm_xm (BM, MC) VALUES ('x', 'x')"));
+
+    for (const QString &folder : {at(QStringLiteral("new")), at(QStringLiteral("new/home")),
+                                  home.path(QStringLiteral("data")), home.path(QStringLiteral("PrintFormat")),
+                                  home.backupDir()})
+        EXPECT_EQ(permissionsOf(folder), ownerFolder) << folder.toStdString();
+    QStringList files{home.defaultDataFile(), home.defaultDataFile() + QStringLiteral("-wal")};
+    QDirIterator delivered(home.path(QStringLiteral("PrintFormat")), QDir::Files);
+    while (delivered.hasNext())
+        files << delivered.next();
+    ASSERT_GT(files.size(), 2);
+    for (const QString &file : files)
+        EXPECT_EQ(permissionsOf(file), ownerFile) << file.toStdString();
+}
+
+// A folder the user made, or shares on purpose, keeps what the user gave it.
+TEST_F(HomeTest, AFolderThatExistedKeepsItsOwnPermissions)
+{
+    const QFile::Permissions shared = ownerFolder | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+    QFile::setPermissions(dir.path(), shared);
+    const Home home(dir.path());
+    QString error;
+    ASSERT_TRUE(home.prepare(&error)) << error.toStdString();
+    EXPECT_EQ(permissionsOf(dir.path()), shared);
+    EXPECT_EQ(permissionsOf(home.path(QStringLiteral("data"))), ownerFolder);
+}

@@ -464,3 +464,22 @@ TEST_F(BackupTest, CompactionReportsWhyItFailed)
 }
 
 } // namespace
+
+// A backup holds every member: it is the owner's alone. A restore writes the
+// whole database through the log; the log is cut back at once, not when the
+// program closes.
+TEST_F(BackupTest, BackupsAreTheOwnersAloneAndARestoreLeavesNoLargeLog)
+{
+    loginAs(QStringLiteral("000"));
+    addMembers(1, 2000, 300);
+    const QString saved = backupDir() + QStringLiteral("/20250314.bak");
+    QString error;
+    ASSERT_TRUE(Backup::copyDatabaseTo(saved, &error)) << error.toStdString();
+    EXPECT_EQ(QFile::permissions(saved), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+
+    ASSERT_TRUE(Backup::restoreFrom(saved));
+    const QString wal = Database::file() + QStringLiteral("-wal");
+    EXPECT_LT(QFileInfo(wal).size(), QFileInfo(Database::file()).size() / 4)
+        << QFileInfo(wal).size() << " of " << QFileInfo(Database::file()).size();
+    EXPECT_EQ(Db::scalarSql(QStringLiteral("PRAGMA journal_size_limit")).toLongLong(), 64LL * 1024 * 1024);
+}

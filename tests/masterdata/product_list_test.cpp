@@ -61,7 +61,7 @@ protected:
     {
         auto selection = std::make_shared<ProductList::Selection>();
         selection->category = category;
-        selection->pointsRule = ProductList::pointsRuleOf(category);
+        EXPECT_TRUE(ProductList::pointsRuleOf(category, &selection->pointsRule));
         auto set = std::make_unique<RecordSet>(ProductList::spec(selection));
         EXPECT_TRUE(set->load().ok);
         return set;

@@ -2,6 +2,9 @@
 
 #include "core/session.h"
 #include "core/settings.h"
+#include "support/write_lock.h"
+
+#include <functional>
 
 class OrderStagesTest : public OrderFixture
 {
@@ -221,4 +224,47 @@ TEST_F(OrderStagesTest, ABookedOrderSavesOnlyItsFreeFields)
     ASSERT_TRUE(order->save());
     EXPECT_EQ(orderFlag("BZ"), "note");
     EXPECT_DOUBLE_EQ(orderValue("ZJE"), 5000);
+}
+
+// Another counter (or a backup) holds the write lock past the wait: every step,
+// the save and the delete change nothing and say so; once the lock is gone the
+// same step books whole.
+TEST_F(OrderStagesTest, WhileAnotherCounterHoldsTheWriteLockNothingIsBooked)
+{
+    const QString busy = QString::fromUtf8("数据库正忙（其他收银台或备份正在写入），请稍后再试！");
+    bigOrder();
+    Db::execSql("UPDATE bm_kh SET ZHYE = 9000 WHERE BM = 'K1'");
+    order->reload();
+    order->lines()->setValue(0, "SL", 9.0); // an unsaved edit each step would save first
+    const QString before = snapshot();
+    {
+        WriteLockHolder lock;
+        ASSERT_TRUE(lock.holding());
+        const struct
+        {
+            const char *what;
+            std::function<Outcome()> run;
+        } steps[] = {
+            {"save", [&] { return order->save(); }},
+            {"deposit", [&] { return order->takeDeposit(100, cash); }},
+            {"decoration", [&] { return order->completeDecoration(300, storedValue); }},
+            {"final payment", [&] { return order->takeFinalPayment(100, cash); }},
+            {"complete", [&] { return order->setCompleted(true); }},
+            {"delete", [&] { return order->remove(); }},
+        };
+        for (const auto &step : steps) {
+            const Outcome o = step.run();
+            EXPECT_FALSE(o) << step.what;
+            EXPECT_EQ(o.message, busy) << step.what << ": " << o.text().toStdString();
+            EXPECT_TRUE(order->isUnsaved()) << step.what;
+        }
+    }
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(orderFlag("SH"), "F");
+
+    const Outcome booked = order->completeDecoration(300, storedValue);
+    ASSERT_TRUE(booked) << booked.text().toStdString();
+    EXPECT_EQ(orderFlag("SH"), "T");
+    EXPECT_DOUBLE_EQ(memberValue("ZHYE"), 8700);
+    EXPECT_DOUBLE_EQ(stored("bm_sp", "KCSL", "P2").toDouble(), 11);
 }

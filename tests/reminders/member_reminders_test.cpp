@@ -10,7 +10,9 @@
 #include "core/settings.h"
 #include "support/temp_home.h"
 
+#include <QSqlDriver>
 #include <optional>
+#include <sqlite3.h>
 
 namespace {
 
@@ -89,15 +91,21 @@ TEST_F(LapsedListTest, LastPurchaseOutsideTheLastNDaysByWholeDays)
     EXPECT_EQ(lapsed(365), QStringList({"999", "tomorrow"}));
 }
 
-TEST_F(LapsedListTest, TheRecentBuyersAreFoundOnTheLastPurchaseIndex)
+// One statement with two bound dates, whatever the number of members (a
+// list of recent buyers' codes fails past SQLite's variable limit).
+TEST_F(LapsedListTest, TheListIsOneRangeWhateverTheNumberOfMembers)
 {
-    const QueryText q = LapsedList::recentQuery(365);
-    QSqlQuery plan = Db::execSql(QStringLiteral("EXPLAIN QUERY PLAN ") + q.sql, q.binds);
-    QString text;
-    while (plan.next())
-        text += plan.value(3).toString() + QLatin1Char('\n');
-    EXPECT_TRUE(text.contains(QStringLiteral("ZJRQ"))) << text.toStdString();
-    EXPECT_FALSE(text.contains(QStringLiteral("SCAN bm_kh\n"))) << text.toStdString();
+    {
+        Transaction tx;
+        for (int i = 0; i < 3000; ++i)
+            addMember(QStringLiteral("r%1").arg(i).toLatin1().constData(), "2026-12-01");
+        addMember("old", "2024-01-01");
+        ASSERT_TRUE(tx.commit());
+    }
+    // A build of SQLite with its historical limit of 999 bound variables.
+    sqlite3 *handle = *static_cast<sqlite3 *const *>(Database::db().driver()->handle().data());
+    sqlite3_limit(handle, SQLITE_LIMIT_VARIABLE_NUMBER, 999);
+    EXPECT_EQ(lapsed(365), QStringList({"old"}));
 }
 
 TEST_F(LapsedListTest, ItsGridKeepsBalancesReadOnlyAndTheMemberRules)

@@ -4,7 +4,6 @@
 #include "core/db/document.h"
 #include "core/prompt.h"
 #include "masterdata/customer_search.h"
-#include "masterdata/ui/customer_picker.h"
 #include "system/ui/print_format_window.h"
 #include "system/ui/print_sequences.h"
 #include "ui/form_boxes.h"
@@ -85,14 +84,12 @@ QComboBox *AccountWindow::addHandlerBox(QGridLayout *grid, int row, int column)
     auto *box = new QComboBox(area);
     box->setObjectName(QStringLiteral("JBR"));
     box->setEditable(true);
-    bool ok = false;
-    box->addItems(Accounts::employeeNames(&ok));
+    Outcome read;
+    box->addItems(Accounts::employeeNames(&read));
     grid->addWidget(box, row, column + 1);
     bindField(QStringLiteral("JBR"), box);
-    if (!ok)
-        QTimer::singleShot(0, this, [] {
-            prompt().info(QStringLiteral("请在“基础资料-员工资料”中输入至少一个有姓名的员工"), hint);
-        });
+    if (!read)
+        QTimer::singleShot(0, this, [read] { prompt().info(read.text(), hint); });
     return box;
 }
 
@@ -113,8 +110,7 @@ void AccountWindow::lookupCustomer()
     const CustomerSearch::Result found = CustomerSearch::find(text, !m_loose);
     QString code = found.code;
     if (found.match == CustomerSearch::Match::Several) {
-        const Pickers::Picker picker = Pickers::find(QStringLiteral("customer"));
-        const std::optional<QVariantMap> picked = picker ? picker(this, text) : Txzkh::pickCustomer(this, text);
+        const std::optional<QVariantMap> picked = Pickers::pick(QStringLiteral("customer"), this, text);
         code = picked ? picked->value(QStringLiteral("BM")).toString() : QString();
         if (code.isEmpty()) {
             showCustomerCode();
@@ -143,8 +139,7 @@ void AccountWindow::chooseCustomer()
     if (m_busy || !document().isLoaded() || !document().isEditable())
         return;
     m_busy = true;
-    const Pickers::Picker picker = Pickers::find(QStringLiteral("customer"));
-    const std::optional<QVariantMap> picked = picker ? picker(this, QString()) : Txzkh::pickCustomer(this);
+    const std::optional<QVariantMap> picked = Pickers::pick(QStringLiteral("customer"), this);
     if (picked) {
         const Outcome o = setCustomer(picked->value(QStringLiteral("BM")).toString());
         if (!o)

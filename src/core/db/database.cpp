@@ -38,13 +38,74 @@ bool runPragmas(QSqlDatabase db, std::initializer_list<const char *> pragmas, QS
 }
 
 // Settings of the connection alone: they write nothing into the file.
-constexpr std::initializer_list<const char *> connectionPragmas = {"PRAGMA foreign_keys=ON", "PRAGMA busy_timeout=5000"};
+// The log is cut back to 64 MB after each checkpoint instead of keeping the
+// size of its largest write (a restore writes the whole database through it).
+constexpr std::initializer_list<const char *> connectionPragmas = {"PRAGMA foreign_keys=ON", "PRAGMA busy_timeout=5000",
+                                                                   "PRAGMA journal_size_limit=67108864"};
 // Settings kept in the file, made only once it is known to be ours.
 constexpr std::initializer_list<const char *> filePragmas = {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL"};
 
 QString notOurs(const QString &file) { return QStringLiteral("不是本系统的数据库文件：") + file; }
 QString unreadable(const QString &file) { return QStringLiteral("无法打开数据文件：") + file; }
 } // namespace
+
+DbError::DbError(const QSqlError &error) : DbError(sqlReason(error), classify(error)) {}
+
+DbError::Kind DbError::classify(const QSqlError &error)
+{
+    const QString code = error.nativeErrorCode();
+    bool numeric = false;
+    const int sqlite = code.toInt(&numeric) & 0xff;
+    if (numeric) {
+        switch (sqlite) {
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            return Kind::Busy;
+        case SQLITE_CONSTRAINT:
+            return Kind::Constraint;
+        case SQLITE_IOERR:
+        case SQLITE_FULL:
+        case SQLITE_CANTOPEN:
+        case SQLITE_READONLY:
+            return Kind::Lost;
+        default:
+            break;
+        }
+    } else if (code.size() == 5) {
+        // A server's SQLSTATE: lock waits, serialization failures and deadlocks
+        // mean another counter is writing; class 08 is a lost connection.
+        if (code == QLatin1String("55P03") || code == QLatin1String("40001") || code == QLatin1String("40P01"))
+            return Kind::Busy;
+        if (code.startsWith(QLatin1String("23")))
+            return Kind::Constraint;
+        if (code.startsWith(QLatin1String("08")) || code == QLatin1String("57P01"))
+            return Kind::Lost;
+    }
+    if (error.type() == QSqlError::ConnectionError && !numeric && code.isEmpty())
+        return Kind::Lost;
+    return Kind::Other;
+}
+
+const QString &DbError::busyMessage()
+{
+    static const QString text = QStringLiteral("数据库正忙（其他收银台或备份正在写入），请稍后再试！");
+    return text;
+}
+
+QString DbError::messageOf(Kind kind)
+{
+    switch (kind) {
+    case Kind::Busy:
+        return busyMessage();
+    case Kind::Constraint:
+        return QStringLiteral("数据与已有记录冲突或缺少必填内容，未能保存！");
+    case Kind::Lost:
+        return QStringLiteral("无法读写数据库（连接已断开、文件不可用或磁盘已满），请检查后重试！");
+    case Kind::Other:
+        break;
+    }
+    return QStringLiteral("数据库操作失败！");
+}
 
 QString Database::damagedMessage(const QString &file)
 {
@@ -175,14 +236,21 @@ bool Database::createDelivered(const QString &file, QString *error)
         } else {
             // Tables and content in one transaction, in a file of its own
             // (rollback journal, so that nothing stands beside it once closed).
-            Transaction tx(db);
-            ok = Schema::create(db, error) && Schema::seed(db, error) && tx.commit(error);
+            try {
+                Transaction tx(db);
+                ok = Schema::create(db, error) && Schema::seed(db, error) && tx.commit(error);
+            } catch (const DbError &e) {
+                if (error)
+                    *error = e.text();
+            }
         }
         db.close();
     }
     QSqlDatabase::removeDatabase(name);
-    if (ok)
+    if (ok) {
+        Files::makePrivate(temp);
         ok = Files::replace(temp, file, error);
+    }
     if (!ok) {
         QFile::remove(temp);
         QFile::remove(temp + QStringLiteral("-journal"));
@@ -234,14 +302,14 @@ void Database::closeOther(const QString &name)
 QSqlQuery Db::execSql(QSqlDatabase db, const QString &sql, const QVariantList &binds)
 {
     if (!db.isOpen())
-        throw DbError(g_lastError.isEmpty() ? QStringLiteral("数据库未打开") : g_lastError);
+        throw DbError(g_lastError.isEmpty() ? QStringLiteral("数据库未打开") : g_lastError, DbError::Kind::Lost);
     QSqlQuery q(db);
     if (!q.prepare(sql))
-        throw DbError(q.lastError().text());
+        throw DbError(q.lastError());
     for (const QVariant &v : binds)
         q.addBindValue(v);
     if (!q.exec())
-        throw DbError(q.lastError().text());
+        throw DbError(q.lastError());
     return q;
 }
 

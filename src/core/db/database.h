@@ -9,13 +9,53 @@
 
 #include "core/db/transaction.h"
 
-// A database error that no caller handled: the window boundary shows its text
-// in the standard error box and the program stays usable.
+class QSqlError;
+
+// A database error. Its class decides the sentence the user reads; the
+// database's own words go beneath it as the technical reason. Logic turns it
+// into an Outcome at the edge of each operation (outcome()); an error that no
+// caller handled reaches the window boundary, which shows the same texts.
 class DbError : public std::runtime_error
 {
 public:
-    explicit DbError(const QString &message) : std::runtime_error(message.toStdString()) {}
+    enum class Kind {
+        Constraint, // a key, NOT NULL or CHECK refused the write
+        Busy,       // another connection held the write lock past the busy timeout
+        Lost,       // the connection or the file went away (closed, I/O error, disk full)
+        Other
+    };
+
+    explicit DbError(const QString &message, Kind kind = Kind::Other)
+        : std::runtime_error(message.toStdString()), m_kind(kind)
+    {}
+    // Classified from the driver's error.
+    explicit DbError(const QSqlError &error);
+
     QString text() const { return QString::fromStdString(what()); }
+    Kind kind() const { return m_kind; }
+    // The user's sentence of this error's class.
+    QString userMessage() const { return messageOf(m_kind); }
+    // The failure of an operation that met this error: the class sentence, the reason below.
+    Outcome outcome() const { return Outcome::failure(userMessage(), text(), true); }
+    // The same as the operation's own failure ("保存失败！", "删除失败！" …; may
+    // be empty for the caller to fill): where the user must act on the class
+    // (wait for the other counter, check the file or the network) its sentence
+    // leads; otherwise the operation's failure leads, the class sentence and
+    // the reason below.
+    Outcome outcome(const QString &operationFailed) const
+    {
+        if (m_kind == Kind::Busy || m_kind == Kind::Lost)
+            return outcome();
+        const QString detail = m_kind == Kind::Other ? text() : userMessage() + QLatin1Char('\n') + text();
+        return Outcome::failure(operationFailed, detail, true);
+    }
+
+    static QString messageOf(Kind kind);
+    static Kind classify(const QSqlError &error);
+    static const QString &busyMessage();
+
+private:
+    Kind m_kind;
 };
 
 // The one connection of the program.

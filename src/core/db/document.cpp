@@ -438,7 +438,7 @@ Outcome Document::writeAndThen(const std::function<Outcome(Document &, const QVa
                 result = committed;
         }
     } catch (const DbError &e) {
-        result = Outcome::failure(QString(), e.text());
+        result = e.outcome(QString());
     }
     if (!result) {
         // Nothing was written: the window keeps what the user typed, under its number.
@@ -447,11 +447,13 @@ Outcome Document::writeAndThen(const std::function<Outcome(Document &, const QVa
         m_numberNotice.clear();
         return result;
     }
+    // What was written is committed: a failure to read it back is said, but
+    // the step is never reported as failed.
     const QString notice = m_numberNotice;
     const Outcome reloaded = loadNumber(m_number, false);
     m_numberNotice = notice;
     if (!reloaded)
-        return reloaded;
+        result.detail = reloaded.text();
     return result;
 }
 
@@ -476,9 +478,11 @@ Outcome Document::remove()
             Db::execSql(QStringLiteral("DELETE FROM %1 WHERE ID = ?").arg(m_spec.linesTable), {m_number});
         const Outcome committed = tx.commit();
         if (!committed)
-            return Outcome::failure(QStringLiteral("删除失败！"), committed.detail);
+            return committed.message == QStringLiteral("保存失败！")
+                       ? Outcome::failure(QStringLiteral("删除失败！"), committed.detail, true)
+                       : committed;
     } catch (const DbError &e) {
-        return Outcome::failure(QStringLiteral("删除失败！"), e.text());
+        return e.outcome(QStringLiteral("删除失败！"));
     }
     clear();
     return Outcome::success(QStringLiteral("删除成功!"));

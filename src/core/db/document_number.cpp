@@ -27,10 +27,6 @@ QString Documents::NewDocumentNumber(const QString &type)
         // transaction the guard nests into it, so they stand or fall with the save.
         Transaction tx;
         QString error;
-        if (!tx.active()) {
-            tx.commit(&error);
-            throw DbError(error);
-        }
         Db::execSql(QStringLiteral("DELETE FROM GG_XZ WHERE YGBM = ? AND DJLX = ?"), {employee, type});
         Db::execSql(QStringLiteral("INSERT INTO GG_XZ (YGBM, DJLX, RQ, DJSL) VALUES (?, ?, ?, 0)"),
                 {employee, type, day});

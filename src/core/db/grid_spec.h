@@ -71,10 +71,13 @@ struct GridColumn
 // description holds no SQL text.
 struct GridCondition
 {
-    enum class Op { Equal, NotEqual, Less, LessOrEqual, Greater, GreaterOrEqual, In, NotIn, IsNull, IsNotNull };
+    enum class Op { Equal, NotEqual, Less, LessOrEqual, Greater, GreaterOrEqual, In, NotIn, IsNull, IsNotNull, Outside };
     QString field;
     Op op = Op::Equal;
-    QVariant value; // In / NotIn: a QVariantList; IsNull / IsNotNull: unused
+    // In / NotIn: a QVariantList; IsNull / IsNotNull: unused; Outside: a
+    // QVariantList {from, to}, the rows before `from` or from `to` on (a NULL
+    // is neither).
+    QVariant value;
 };
 
 struct GridOrder

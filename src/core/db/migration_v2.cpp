@@ -122,8 +122,6 @@ bool rebuild(QSqlDatabase db, const Schema::Table &t, const QString &key, QStrin
 bool Schema::migrateToV2(QSqlDatabase db, QString *error)
 {
     Transaction tx(db);
-    if (!tx.active())
-        return tx.commit(error);
     for (const Table &t : tables())
         if (const char *key = keyColumn(t))
             if (!rebuild(db, t, QLatin1String(key), error))

@@ -143,6 +143,15 @@ Outcome RecordSet::buildSelect(QString *sql, QVariantList *binds) const
                               marks.join(QStringLiteral(", ")));
             continue;
         }
+        case Op::Outside: {
+            const QVariantList range = c.value.toList();
+            QVariant from, to;
+            if (range.size() != 2 || !bound(range[0], &from) || !bound(range[1], &to))
+                return Outcome::failure(QStringLiteral("查询条件的值不正确：%1").arg(c.field));
+            where << QStringLiteral("(%1 < ? OR %1 >= ?)").arg(name);
+            *binds << from << to;
+            continue;
+        }
         default:
             break;
         }
@@ -465,10 +474,8 @@ Outcome RecordSet::save()
         return Outcome::failure(saveFailed, QStringLiteral("表 %1 没有找到行的键列").arg(m_spec.table));
 
     std::vector<QVariant> newKeys;
-    {
+    try {
         Transaction tx(Database::db());
-        if (!tx.active())
-            return Outcome::failure(saveFailed, tx.commit().detail);
         if (m_spec.beforeWrite) {
             int row = -1;
             if (Outcome refused = m_spec.beforeWrite(*this, &row); !refused) {
@@ -483,6 +490,9 @@ Outcome RecordSet::save()
                 return followed;
         if (Outcome committed = tx.commit(); !committed)
             return committed;
+    } catch (const DbError &e) {
+        // The guard could not begin (another counter writing), or a hook's read failed.
+        return e.outcome(saveFailed);
     }
     // Saved for good only when the caller's transaction (if any) commits too;
     // a change made to the set meanwhile keeps it pending.
@@ -529,7 +539,7 @@ Outcome RecordSet::write(std::vector<QVariant> *newKeys)
         // English words are kept for the failures nobody expects.
         if (isDuplicate(failure))
             return Outcome::failure(QStringLiteral("编码存在重复无法保存，请删除重复后重试"));
-        return Outcome::failure(saveFailed, failure.text());
+        return DbError(failure).outcome(saveFailed);
     };
     auto gone = [&](int row) {
         m_failedRow = row;

@@ -454,18 +454,23 @@ bool migrate(QSqlDatabase db, QString *error)
             *error = QStringLiteral("数据文件的版本比本程序新，请升级程序后再打开。");
         return false;
     }
-    for (const Step &step : steps) {
-        if (step.version <= found)
-            continue;
-        Transaction tx(db);
-        if (!tx.active())
-            return tx.commit(error);
-        if (!step.apply(db, error))
-            return false;
-        if (!run(db, QStringLiteral("UPDATE helan_schema SET version = ?"), {step.version}, error))
-            return false;
-        if (!tx.commit(error))
-            return false;
+    try {
+        for (const Step &step : steps) {
+            if (step.version <= found)
+                continue;
+            Transaction tx(db);
+            if (!step.apply(db, error))
+                return false;
+            if (!run(db, QStringLiteral("UPDATE helan_schema SET version = ?"), {step.version}, error))
+                return false;
+            if (!tx.commit(error))
+                return false;
+        }
+    } catch (const DbError &e) {
+        // A step that could not begin (the file is busy or gone) leaves the file as it was.
+        if (error)
+            *error = e.text();
+        return false;
     }
     return true;
 }

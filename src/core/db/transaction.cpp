@@ -34,13 +34,13 @@ QHash<QString, std::vector<Level>> &openLevels()
     return levels;
 }
 
-bool exec(QSqlDatabase &db, const QString &sql, QString *error)
+bool exec(QSqlDatabase &db, const QString &sql, QSqlError *error)
 {
     QSqlQuery q(db);
     if (q.exec(sql))
         return true;
     if (error)
-        *error = q.lastError().text();
+        *error = q.lastError();
     return false;
 }
 
@@ -52,18 +52,19 @@ QSqlDatabase Transaction::defaultDb() { return Database::db(); }
 
 Transaction::Transaction(QSqlDatabase db) : m_db(db), m_connection(db.connectionName())
 {
-    if (!m_db.isOpen()) {
-        m_beginError = QStringLiteral("数据库未打开");
-        return;
-    }
+    if (!m_db.isOpen())
+        throw DbError(QStringLiteral("数据库未打开"), DbError::Kind::Lost);
     std::vector<Level> &levels = openLevels()[m_connection];
     const int level = int(levels.size()) + 1;
     const QString sql = level == 1 ? Dialect::beginTransaction(m_db)
                                    : QStringLiteral("SAVEPOINT ") + savepoint(level);
-    if (!exec(m_db, sql, &m_beginError)) {
+    QSqlError failed;
+    if (!exec(m_db, sql, &failed)) {
+        // Nothing may run as though it were guarded: without its transaction
+        // every statement would commit on its own, one at a time.
         if (levels.empty())
             openLevels().remove(m_connection);
-        return;
+        throw DbError(failed);
     }
     m_id = nextLevelId();
     levels.push_back({m_id, {}});
@@ -95,10 +96,10 @@ void Transaction::whenCommitted(const QSqlDatabase &db, QObject *context, std::f
 
 // Ends this guard's level: the statement that commits or undoes it, then the
 // deferred actions move out, run or are dropped.
-bool Transaction::finish(bool commit, QString *error)
+bool Transaction::finish(bool commit, QSqlError *error)
 {
     m_active = false;
-    const QString outOfOrder = QStringLiteral("事务嵌套次序错误");
+    const QSqlError outOfOrder(QStringLiteral("事务嵌套次序错误"), QString(), QSqlError::TransactionError);
     auto it = openLevels().find(m_connection);
     if (it == openLevels().end() || int(it->size()) < m_level || (*it)[size_t(m_level - 1)].id != m_id) {
         // A guard around this one ended first and took this level with it.
@@ -121,7 +122,7 @@ bool Transaction::finish(bool commit, QString *error)
         }
     }
     std::vector<Deferred> deferred = std::move(levels.back().deferred);
-    QString failure;
+    QSqlError failure;
     bool ok;
     if (m_level == 1) {
         ok = commit && exec(m_db, QStringLiteral("COMMIT"), &failure);
@@ -158,17 +159,27 @@ bool Transaction::finish(bool commit, QString *error)
 
 Outcome Transaction::commit()
 {
-    QString error;
-    if (commit(&error))
+    QSqlError error;
+    if (commitOrFail(&error))
         return Outcome::success();
-    return Outcome::failure(QStringLiteral("保存失败！"), error);
+    return DbError(error).outcome(QStringLiteral("保存失败！"));
 }
 
 bool Transaction::commit(QString *error)
 {
+    QSqlError failed;
+    if (commitOrFail(&failed))
+        return true;
+    if (error)
+        *error = DbError(failed).text();
+    return false;
+}
+
+bool Transaction::commitOrFail(QSqlError *error)
+{
     if (!m_active) {
         if (error)
-            *error = m_beginError.isEmpty() ? QStringLiteral("事务已结束") : m_beginError;
+            *error = QSqlError(QStringLiteral("事务已结束"), QString(), QSqlError::TransactionError);
         return false;
     }
     return finish(true, error);

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 #include <functional>
 
@@ -20,18 +21,20 @@
 // document number simply opens a guard and thereby joins its caller's
 // transaction.
 //
-// Guards of one connection must end in the reverse order of their making,
-// which scoped guards do by themselves.
+// A guard that cannot begin (another connection holds the write lock past
+// the busy timeout, the connection is gone) throws DbError: no statement ever
+// runs unguarded in place of a transaction. Guards of one connection must end
+// in the reverse order of their making, which scoped guards do by themselves.
 class Transaction
 {
 public:
+    // Begins the transaction (or its savepoint); throws DbError when it cannot.
     explicit Transaction(QSqlDatabase db = defaultDb());
     ~Transaction();
     Transaction(const Transaction &) = delete;
     Transaction &operator=(const Transaction &) = delete;
 
-    // False when BEGIN or SAVEPOINT failed (commit() then says why), and after
-    // commit() or rollback().
+    // False after commit() or rollback().
     bool active() const { return m_active; }
     // Whether this guard began the transaction (rather than a savepoint in one).
     bool isOutermost() const { return m_level == 1; }
@@ -52,12 +55,12 @@ public:
 
 private:
     static QSqlDatabase defaultDb();
-    bool finish(bool commit, QString *error);
+    bool finish(bool commit, QSqlError *error);
+    bool commitOrFail(QSqlError *error);
 
     QSqlDatabase m_db;
     QString m_connection;
     int m_level = 0; // 1 for the outermost guard; 0 when it never became active
     quint64 m_id = 0;
     bool m_active = false;
-    QString m_beginError;
 };

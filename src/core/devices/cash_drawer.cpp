@@ -1,5 +1,6 @@
 #include "core/devices/cash_drawer.h"
 
+#include "core/ini.h"
 #include "core/session.h"
 #include "core/settings.h"
 
@@ -175,13 +176,11 @@ DrawerResult runCommand(const QString &commandLine)
 
 DrawerSettings DrawerSettings::fromIni()
 {
-    const Settings &ini = App::settings();
-    const QString section = QStringLiteral("xsd");
     DrawerSettings s;
-    s.port = ini.value(section, QStringLiteral("tcqx1"));
-    s.baud = ini.value(section, QStringLiteral("tcqx2"), QStringLiteral("9600"));
-    s.command = ini.value(section, QStringLiteral("tcqx3"));
-    s.mode = ini.value(section, QStringLiteral("tcqxFS"), QStringLiteral("1"));
+    s.port = Ini::Xsd::drawerPort.get();
+    s.baud = Ini::Xsd::drawerBaud.get();
+    s.command = Ini::Xsd::drawerCommand.get();
+    s.mode = Ini::Xsd::drawerMode.get();
     return s;
 }
 

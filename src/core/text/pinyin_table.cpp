@@ -41,8 +41,6 @@ bool PinyinTable::insertMissing(QSqlDatabase db, QString *error)
     // Joins the caller's transaction (the seed's, a migration's) or is one of
     // its own, so half a table is never left behind.
     Transaction tx(db);
-    if (!tx.active())
-        return tx.commit(error);
     // Rows go in by the few hundred: one statement per row would cost more
     // than the rest of a new database together.
     constexpr size_t batch = 400;

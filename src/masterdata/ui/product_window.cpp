@@ -39,13 +39,12 @@ TFormSP::TFormSP(std::shared_ptr<ProductList::Selection> selection, QWidget *par
     m_tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
     auto *root = new QTreeWidgetItem(m_tree, {QStringLiteral("商品类别")});
     root->setData(0, Qt::UserRole, ProductList::rootKey);
-    try {
-        for (const ProductList::Category &c : ProductList::categories()) {
-            auto *item = new QTreeWidgetItem(root, {c.code + QLatin1Char('.') + c.name});
-            item->setData(0, Qt::UserRole, c.code);
-        }
-    } catch (const std::exception &e) {
-        prompt().message(QString::fromUtf8(e.what()), QString(), Prompt::Icon::Critical);
+    std::vector<ProductList::Category> categories;
+    if (const Outcome read = ProductList::categories(&categories); !read)
+        prompt().message(read.text(), QString(), Prompt::Icon::Critical);
+    for (const ProductList::Category &c : categories) {
+        auto *item = new QTreeWidgetItem(root, {c.code + QLatin1Char('.') + c.name});
+        item->setData(0, Qt::UserRole, c.code);
     }
     root->setExpanded(true);
     m_tree->setCurrentItem(root);
@@ -127,11 +126,12 @@ void TFormSP::categoryChosen(QTreeWidgetItem *current, QTreeWidgetItem *previous
         return;
     }
     m_selection->category = key;
-    try {
-        m_selection->pointsRule = m_selection->isRoot() ? QString() : ProductList::pointsRuleOf(key);
-    } catch (const std::exception &) {
-        m_selection->pointsRule.clear();
-    }
+    m_selection->pointsRule.clear();
+    if (!m_selection->isRoot())
+        // New products of the category take its rule: a failed read is said,
+        // not taken for a category without one.
+        if (const Outcome read = ProductList::pointsRuleOf(key, &m_selection->pointsRule); !read)
+            prompt().message(read.text(), QString(), Prompt::Icon::Critical);
     records().setConditions(ProductList::conditionsFor(key));
     reload();
 }

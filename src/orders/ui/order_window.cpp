@@ -7,10 +7,10 @@
 #include "core/home.h"
 #include "core/prompt.h"
 #include "core/session.h"
+#include "core/ini.h"
 #include "core/settings.h"
 #include "core/text/money.h"
 #include "masterdata/ui/add_member_dialog.h"
-#include "masterdata/ui/customer_picker.h"
 #include "masterdata/ui/picture_window.h"
 #include "masterdata/ui/product_picker.h"
 #include "masterdata/ui/product_short_list.h"
@@ -46,11 +46,6 @@ namespace {
 const QString hint = QStringLiteral("提示");
 const QString walkIn = QStringLiteral("999");
 
-bool xsdFlag(const char *key)
-{
-    return App::settings().value(QStringLiteral("xsd"), QString::fromLatin1(key), QStringLiteral("F")) ==
-           QLatin1String("T");
-}
 
 using FormBoxes::dateBox;
 using FormBoxes::label;
@@ -385,8 +380,8 @@ void Txsd::fillLists(bool tellFailure)
         box->addItems(lists.employees);
         box->setEditText(text);
     }
-    if (!lists.employeesOk && tellFailure)
-        prompt().info(QStringLiteral("请在“基础资料-员工资料”中输入至少一个有姓名的员工"), hint);
+    if (!lists.employeesRead && tellFailure)
+        prompt().info(lists.employeesRead.text(), hint);
     {
         const QSignalBlocker quiet(m_packages);
         m_packages->clear();
@@ -462,7 +457,7 @@ void Txsd::afterNew()
     // The quick entry is where a new order goes on (the walk-in's name is
     // typed when wanted); a counter that swipes member cards starts in the
     // customer code box instead.
-    if (xsdFlag("KH_SK"))
+    if (Ini::Xsd::cardPicksCustomer.get())
         m_khbm->setFocus();
     else
         m_quick->setFocus();
@@ -502,9 +497,7 @@ void Txsd::lookupCustomer(const QString &text)
         break;
     case OrderDocument::CustomerMatch::Several: {
         m_inPicker = true;
-        const Pickers::Picker picker = Pickers::find(QStringLiteral("customer"));
-        const std::optional<QVariantMap> picked =
-            picker ? picker(this, text) : Txzkh::pickCustomer(this, text);
+        const std::optional<QVariantMap> picked = Pickers::pick(QStringLiteral("customer"), this, text);
         m_inPicker = false;
         if (picked)
             applyCustomer(picked->value(QStringLiteral("BM")).toString());
@@ -531,8 +524,7 @@ void Txsd::chooseCustomer()
     if (m_inPicker || m_inLookup || !document().isLoaded() || !document().isEditable())
         return;
     m_inPicker = true;
-    const Pickers::Picker picker = Pickers::find(QStringLiteral("customer"));
-    const std::optional<QVariantMap> picked = picker ? picker(this, QString()) : Txzkh::pickCustomer(this);
+    const std::optional<QVariantMap> picked = Pickers::pick(QStringLiteral("customer"), this);
     m_inPicker = false;
     // The picked member is taken by its exact code.
     if (picked)
@@ -610,12 +602,8 @@ void Txsd::runQuickEntry()
             break;
         m_inPicker = true;
         std::optional<QString> code;
-        if (const Pickers::Picker picker = Pickers::find(QStringLiteral("product"))) {
-            if (const std::optional<QVariantMap> row = picker(this, QString()))
-                code = row->value(QStringLiteral("BM")).toString();
-        } else {
-            code = TXZSP::pickProduct(this);
-        }
+        if (const std::optional<QVariantMap> row = Pickers::pick(QStringLiteral("product"), this))
+            code = row->value(QStringLiteral("BM")).toString();
         m_inPicker = false;
         if (code && !code->isEmpty())
             placePicked(*code);
@@ -656,7 +644,7 @@ bool Txsd::stepBooked(const Outcome &outcome, const QString &caption)
 
 void Txsd::drawerAfterStep()
 {
-    if (!xsdFlag("tcqx"))
+    if (!Ini::Xsd::drawerAfterStep.get())
         return;
     const DrawerResult r = Devices::OpenCashDrawer(DrawerSettings::fromIni());
     if (!r.ok())
@@ -707,7 +695,7 @@ void Txsd::runStep(const QString &name)
 
 void Txsd::decorationDone(QString printMode)
 {
-    if (m_amount->text().trimmed().isEmpty() && xsdFlag("SKTS")) {
+    if (m_amount->text().trimmed().isEmpty() && Ini::Xsd::amountRequired.get()) {
         prompt().info(QStringLiteral("请先填写收款金额！"), hint);
         return;
     }
@@ -723,10 +711,10 @@ void Txsd::decorationDone(QString printMode)
     m_amount->clear();
     if (!o.message.isEmpty())
         prompt().info(o.message, QStringLiteral("提示："));
-    if (printMode == QLatin1String("T1") || (printMode == QLatin1String("F") && xsdFlag("skdy")))
+    if (printMode == QLatin1String("T1") || (printMode == QLatin1String("F") && Ini::Xsd::printAfterPayment.get()))
         printPreparedOrder();
     drawerAfterStep();
-    if (xsdFlag("zdkd"))
+    if (Ini::Xsd::autoNew.get())
         newDocument();
 }
 
@@ -747,7 +735,7 @@ bool Txsd::printPreparedOrder()
     if (!document().isLoaded())
         return false;
     const QVariantMap &stored = document().storedHeader();
-    if (xsdFlag("dyqx") && stored.value(QStringLiteral("SH")).toString() != QLatin1String("T") &&
+    if (Ini::Xsd::noPrintUnaudited.get() && stored.value(QStringLiteral("SH")).toString() != QLatin1String("T") &&
         stored.value(QStringLiteral("YYSH")).toString() != QLatin1String("T")) {
         prompt().info(QStringLiteral("本单据未审核，不能打印！"), hint);
         return false;
@@ -759,7 +747,7 @@ bool Txsd::printPreparedOrder()
     const ReportData data = OrderPrintData::make(header, lines);
     const QString title = windowTitle();
     bool printed = false;
-    if (xsdFlag("gdxp")) {
+    if (Ini::Xsd::fixedReceipt.get()) {
         const Outcome o = FixedReceipt::print(FixedReceipt::layoutPath(),
                                               ReceiptContext{header, lines, App::session().currentUserCode, {}});
         showFailure(o);
@@ -770,10 +758,11 @@ bool Txsd::printPreparedOrder()
     }
     // The extra printouts are read from the settings file as it is now.
     App::settings().reload();
-    for (const char *key : {"dyld1", "dyld2"}) {
-        if (!xsdFlag(key))
+    for (const auto &[flag, fileKey] : {std::pair{Ini::Xsd::extraPrint1, Ini::Xsd::extraPrint1File},
+                                        std::pair{Ini::Xsd::extraPrint2, Ini::Xsd::extraPrint2File}}) {
+        if (!flag.get())
             continue;
-        const QString file = App::settings().value(QStringLiteral("xsd"), QString::fromLatin1(key) + QStringLiteral("_DZ"));
+        const QString file = fileKey.get();
         if (file.trimmed().isEmpty())
             continue;
         printTemplateFile(App::home().printFormatDir() + QLatin1Char('/') + file.trimmed(), data, title);

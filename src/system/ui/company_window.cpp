@@ -123,20 +123,14 @@ TBM_GSXX::TBM_GSXX(QWidget *parent) : QWidget(parent)
     // fill the code and name boxes.
     connect(pickSupplier, &QToolButton::clicked, this, [this] {
         // The supplier picker (Txzghs) lives with the master data; it is found by name.
-        const Pickers::Picker picker = Pickers::find(QStringLiteral("supplier"));
-        if (!picker)
-            return;
-        if (const std::optional<QVariantMap> row = picker(this, QString())) {
+        if (const std::optional<QVariantMap> row = Pickers::pick(QStringLiteral("supplier"), this)) {
             box("MR_GHS")->setText(row->value(QStringLiteral("BM")).toString());
             box("MR_GHSMC")->setText(row->value(QStringLiteral("MC")).toString());
         }
     });
     connect(pickCustomer, &QToolButton::clicked, this, [this] {
         // The customer picker (Txzkh) lives with the master data as well.
-        const Pickers::Picker picker = Pickers::find(QStringLiteral("customer"));
-        if (!picker)
-            return;
-        if (const std::optional<QVariantMap> row = picker(this, QString())) {
+        if (const std::optional<QVariantMap> row = Pickers::pick(QStringLiteral("customer"), this)) {
             box("MR_KH")->setText(row->value(QStringLiteral("BM")).toString());
             box("MR_KHMC")->setText(row->value(QStringLiteral("MC")).toString());
         }

@@ -1,5 +1,6 @@
 #include "system/ui/print_sequences.h"
 
+#include "core/ini.h"
 #include "core/db/database.h"
 #include "core/prompt.h"
 #include "core/session.h"
@@ -76,7 +77,7 @@ PrintResult printRendered(const QString &title, const RenderResult &rendered)
     }
     const PrintJob job = ReportEngine::documentJob(title, rendered.html);
     const bool direct =
-        App::settings().value(QStringLiteral("xsd"), QStringLiteral("yl"), QStringLiteral("F")) == QLatin1String("T");
+        Ini::Xsd::printWithoutPreview.get();
     if (!direct)
         return printOutput().preview(job) ? PrintResult::Printed : PrintResult::NotPrinted;
     QString error;

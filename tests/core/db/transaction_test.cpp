@@ -69,9 +69,9 @@ TEST_F(TransactionTest, InnerGuardsUndoOnlyTheirOwnPart)
 }
 
 // The outermost guard takes the write lock when it begins, so a second writer
-// is refused at its BEGIN, not half-way through its work; the refused guard
-// is inactive and its commit says why.
-TEST_F(TransactionTest, RefusedBeginLeavesTheGuardInactiveWithTheReason)
+// is refused at its BEGIN, not half-way through its work. A refused guard
+// throws, classified as busy: nothing can run unguarded in its place.
+TEST_F(TransactionTest, ARefusedBeginThrowsAndLeavesNothingOpen)
 {
     {
         QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "tx_other");
@@ -80,25 +80,29 @@ TEST_F(TransactionTest, RefusedBeginLeavesTheGuardInactiveWithTheReason)
         ASSERT_TRUE(other.open());
         Transaction writer;
         ASSERT_TRUE(writer.active());
-        Transaction second(other); // another connection: its own outermost level
-        EXPECT_FALSE(second.active());
+        try {
+            Transaction second(other); // another connection: its own outermost level
+            ADD_FAILURE() << "a guard that could not begin must throw";
+        } catch (const DbError &e) {
+            EXPECT_EQ(e.kind(), DbError::Kind::Busy) << e.text().toStdString();
+            const Outcome out = e.outcome(QStringLiteral("保存失败！"));
+            EXPECT_EQ(out.message, QStringLiteral("数据库正忙（其他收银台或备份正在写入），请稍后再试！"));
+            EXPECT_TRUE(out.detail.contains("locked", Qt::CaseInsensitive)) << out.detail.toStdString();
+        }
         EXPECT_EQ(Transaction::depth(other), 0);
-        const Outcome out = second.commit();
-        EXPECT_FALSE(out.ok);
-        EXPECT_TRUE(out.detail.contains("locked", Qt::CaseInsensitive)) << out.detail.toStdString();
-        QString error;
-        EXPECT_FALSE(second.commit(&error));
-        EXPECT_FALSE(error.isEmpty());
-        second.rollback();
+        // The writer's own nesting still works.
+        {
+            Transaction inner;
+            EXPECT_TRUE(inner.active());
+        }
         writer.rollback();
         other.close();
     }
     QSqlDatabase::removeDatabase("tx_other");
 
     Database::close();
-    Transaction closed;
-    EXPECT_FALSE(closed.active());
-    EXPECT_FALSE(closed.commit().ok);
+    EXPECT_THROW(Transaction closed, DbError);
+    EXPECT_EQ(Transaction::depth(), 0);
 }
 
 TEST_F(TransactionTest, CommittedActionsWaitForTheOutermostCommit)
