@@ -198,6 +198,28 @@ TEST_F(AccountsTest, RedemptionMovesStockAndPoints)
     EXPECT_DOUBLE_EQ(stored("bm_jfsp", "KCSL", "G1").toDouble(), 10);
 }
 
+// A good stored below 0 points (typed before the window refused it, or written
+// by other means) would raise the member's points: the audit refuses it.
+TEST_F(AccountsTest, RedemptionOfAGoodBelowZeroPointsIsRefused)
+{
+    Db::execSql("INSERT INTO bm_jfsp (BM, MC, DW, JF, KCSL) VALUES ('G1', ?, 'x', 200, 10), ('G2', ?, 'x', 0, 10)",
+                {QString::fromUtf8("杯子"), QString::fromUtf8("伞")});
+    Db::execSql("UPDATE bm_kh SET ZJF = 500, SYJF = 500, DXJF = 0 WHERE BM = 'K1'");
+    RedemptionDocument d;
+    ASSERT_TRUE(d.newDocument());
+    ASSERT_TRUE(d.setCustomer("K1"));
+    ASSERT_TRUE(d.setLineGood(d.appendLine(), "G1"));
+    ASSERT_TRUE(d.setLineGood(d.appendLine(), "G2"));
+    ASSERT_TRUE(d.save());
+    Db::execSql("UPDATE bm_jfsp SET JF = -300 WHERE BM = 'G2'"); // after the document was filled
+    const QString before = snapshot() + stored("bm_jfsp", "KCSL", "G1").toString();
+    const Outcome o = d.audit();
+    EXPECT_FALSE(o);
+    EXPECT_EQ(o.message, QString::fromUtf8("积分兑换商品伞的所需积分小于0，不能兑换！"));
+    EXPECT_EQ(snapshot() + stored("bm_jfsp", "KCSL", "G1").toString(), before);
+    EXPECT_DOUBLE_EQ(memberValue("SYJF"), 500);
+}
+
 TEST_F(AccountsTest, AFailureMidAuditLeavesEveryTableUnchanged)
 {
     bookedOrderOwing(300);
