@@ -27,6 +27,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 const QString caption = QStringLiteral("提示");
@@ -83,7 +85,10 @@ DocumentWindow::DocumentWindow(const QString &windowCaption, Document *document,
 
     m_number = new QLineEdit(this);
     m_number->setObjectName(QStringLiteral("Edit_id"));
-    m_number->setMaxLength(16);
+    m_number->setMaxLength(longestNumber);
+    // Wide enough for the numbers the signed-in employee makes.
+    const int shown = std::max<int>(16, 8 + int(App::session().currentUserCode.size()) + 5);
+    m_number->setMinimumWidth(m_number->fontMetrics().horizontalAdvance(QString(shown, QLatin1Char('0'))) + 16);
 
     auto *layout = new QVBoxLayout(this);
     layout->setSpacing(4);

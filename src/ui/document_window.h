@@ -54,6 +54,10 @@ public:
 
     Document &document() const { return *m_doc; }
 
+    // The longest number the numbering makes: the day (8), an employee code
+    // as long as the counters table keeps it (10) and the counter (5).
+    static constexpr int longestNumber = 8 + 10 + 5;
+
     QLineEdit *numberBox() const { return m_number; }
     // Where the member lays out its header boxes (the number box included).
     QWidget *headerArea() const { return m_headerArea; }

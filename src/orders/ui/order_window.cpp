@@ -102,7 +102,6 @@ void Txsd::buildHeader()
     grid->addWidget(numberLabel, 0, 0);
     numberBox()->setParent(area);
     numberLabel->setBuddy(numberBox());
-    numberBox()->setMinimumWidth(numberBox()->fontMetrics().horizontalAdvance(QStringLiteral("0000000000000000")) + 16);
     grid->addWidget(numberBox(), 0, 1, 1, 2);
     grid->addWidget(label("日期：", area), 0, 3);
     auto *rq = dateBox("RQ", area);
@@ -636,11 +635,22 @@ void Txsd::lineActivated(int row)
 
 // ---- Stages ----
 
-double Txsd::takeAmount()
+std::optional<double> Txsd::takeAmount()
 {
-    if (m_amount->text().trimmed().isEmpty())
+    const QString typed = m_amount->text().trimmed();
+    if (typed.isEmpty()) {
         m_amount->setText(QStringLiteral("0"));
-    return m_amount->text().toDouble();
+        return 0.0;
+    }
+    bool ok = false;
+    const double amount = typed.toDouble(&ok);
+    if (!ok || !std::isfinite(amount)) {
+        prompt().warn(QStringLiteral("请输入数字！"), hint);
+        m_amount->setFocus();
+        m_amount->selectAll();
+        return std::nullopt;
+    }
+    return amount;
 }
 
 bool Txsd::stepBooked(const Outcome &outcome, const QString &caption)
@@ -679,7 +689,8 @@ void Txsd::runStep(const QString &name)
     commitLineEdit();
     const QString method = m_method->currentText();
     if (name == QLatin1String("deposit")) {
-        if (stepBooked(m_order->takeDeposit(takeAmount(), method))) {
+        const std::optional<double> amount = takeAmount();
+        if (amount && stepBooked(m_order->takeDeposit(*amount, method))) {
             m_amount->clear();
             drawerAfterStep();
         }
@@ -692,7 +703,8 @@ void Txsd::runStep(const QString &name)
     } else if (name == QLatin1String("cancelDecoration")) {
         stepBooked(m_order->cancelDecoration(), QStringLiteral("提示："));
     } else if (name == QLatin1String("finalPayment")) {
-        if (stepBooked(m_order->takeFinalPayment(takeAmount(), method))) {
+        const std::optional<double> amount = takeAmount();
+        if (amount && stepBooked(m_order->takeFinalPayment(*amount, method))) {
             m_amount->clear();
             drawerAfterStep();
         }
@@ -713,7 +725,10 @@ void Txsd::decorationDone(QString printMode)
     }
     // F5 / F6 choose the print of this one step only, booked or not.
     m_printMode = QStringLiteral("F");
-    const Outcome o = m_order->completeDecoration(takeAmount(), m_method->currentText());
+    const std::optional<double> amount = takeAmount();
+    if (!amount)
+        return;
+    const Outcome o = m_order->completeDecoration(*amount, m_method->currentText());
     if (!o) {
         // Nothing was booked: the typed amount stays, nothing is printed or opened.
         if (!o.text().isEmpty())

@@ -182,6 +182,34 @@ TEST_F(OrderWindowTest, NewCustomerQuickEntrySaveAndReload)
     EXPECT_FALSE(doc().isUnsaved());
 }
 
+// A four-character employee code makes a 17-character number: the box takes
+// it whole, and Enter loads that order, not one cut at 16.
+TEST_F(OrderWindowTest, ALongNumberTypedWithEnterLoadsItsOrder)
+{
+    addEmployee(QStringLiteral("0012"), u("小王"));
+    Db::execSql("UPDATE bm_yg SET qxqt = '17' WHERE BM = '0012'");
+    loginAs(QStringLiteral("0012"));
+    delete window.data();
+    window = new Txsd;
+    window->show();
+
+    const QString number = savedOrder();
+    ASSERT_EQ(number.size(), 17);
+    button("addButton")->click();
+    ASSERT_NE(doc().number(), number);
+    QLineEdit *id = box("Edit_id");
+    ASSERT_FALSE(id->isReadOnly());
+    id->setFocus();
+    id->selectAll();
+    QTest::keyClicks(id, number);
+    EXPECT_EQ(id->text(), number);
+    QTest::keyClick(id, Qt::Key_Return);
+    EXPECT_EQ(doc().number(), number);
+    EXPECT_EQ(doc().lineCount(), 1);
+    EXPECT_EQ(box("KHMC")->text(), u("张三"));
+    EXPECT_GE(id->width(), id->fontMetrics().horizontalAdvance(number)); // shown whole
+}
+
 TEST_F(OrderWindowTest, UnsavedEditsAreAskedForBeforeLoadingAndClosing)
 {
     const QString first = savedOrder();
@@ -354,6 +382,38 @@ TEST_F(OrderWindowTest, AFailedDecorationPrintsNothingOpensNothingAndKeepsTheAmo
     EXPECT_EQ(stored("xsd_zb", "SH", number, "ID").toString(), QStringLiteral("T"));
     EXPECT_TRUE(output->entries.empty());
     EXPECT_FALSE(drawerBytes().isEmpty());
+}
+
+// The amount box lets digits, "." and "-" through one by one; what they make
+// together may be no number. Each step then books nothing and says so.
+TEST_F(OrderWindowTest, AnAmountThatIsNoNumberBooksNothing)
+{
+    savedOrder();
+    const char *steps[] = {"BitBtn_YY", "BitBtn_sh", "BitBtn_qx"}; // 预约, 完成场布, 收取尾款
+    for (const char *step : steps) {
+        SCOPED_TRACE(step);
+        for (const char *typed : {"1-2", "1..5", "-"}) {
+            SCOPED_TRACE(typed);
+            const QString before = snapshot();
+            QLineEdit *amount = box("Edit1");
+            amount->setFocus();
+            amount->clear();
+            QTest::keyClicks(amount, QString::fromLatin1(typed));
+            ASSERT_EQ(amount->text(), QString::fromLatin1(typed));
+            prompt->clear();
+            button(step)->click();
+            EXPECT_EQ(prompt->texts_shown(), QStringList{u("请输入数字！")});
+            EXPECT_EQ(snapshot(), before);
+            EXPECT_EQ(amount->text(), QString::fromLatin1(typed));
+        }
+        // Empty books 0, as before, and opens the next step.
+        box("Edit1")->clear();
+        prompt->clear();
+        button(step)->click();
+        EXPECT_FALSE(prompt->texts_shown().contains(u("请输入数字！")));
+    }
+    EXPECT_EQ(stored("xsd_zb", "SH", doc().number(), "ID").toString(), QStringLiteral("T"));
+    EXPECT_EQ(stored("xsd_zb", "QX", doc().number(), "ID").toString(), QStringLiteral("T"));
 }
 
 TEST_F(OrderWindowTest, RightsOfTheUserShapeTheWindow)
