@@ -39,8 +39,8 @@ GridSpec lineGrid()
                  type,
                  c("DJ_ID", "单号", 130),
                  c("RQ", "日期", 90),
-                 c("JBR", "经办人", 70),
-                 c("ZDR", "制单人", 70),
+                 c("JBR", "经办人", 84), // room for a five-character name ("系统管理员")
+                 c("ZDR", "制单人", 84),
                  c("ZSL", "总数量", 60),
                  money("ZJE", "总金额", 80),
                  money("SS", "实收", 80),

@@ -199,7 +199,7 @@ void Txsd::buildHeader()
     grid->addWidget(bz, 3, 7, 1, 3);
     bindField(QStringLiteral("BZ"), bz);
 
-    // Row 4: what the order comes to.
+    // What the order comes to, beside the line navigator, so that the lines keep the height.
     auto *totalRow = new QHBoxLayout;
     totalRow->addWidget(label("应收：", area));
     m_money.insert(QStringLiteral("ZJE"), lineBox("ZJE", area, true));
@@ -218,8 +218,7 @@ void Txsd::buildHeader()
     totalRow->addWidget(label("未结：", area));
     m_money.insert(QStringLiteral("QK"), lineBox("WF", area, true));
     totalRow->addWidget(m_money.value(QStringLiteral("QK")));
-    totalRow->addStretch(1);
-    grid->addLayout(totalRow, 4, 0, 1, 10);
+    navigatorRow()->addLayout(totalRow);
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(4, 1);
     grid->setColumnStretch(7, 1);
@@ -270,19 +269,22 @@ void Txsd::buildBottom()
     auto *paid = new QGroupBox(QStringLiteral("已收金额"), area);
     paid->setObjectName(QStringLiteral("paidGroup"));
     auto *paidGrid = new QGridLayout(paid);
+    paidGrid->setContentsMargins(6, 2, 6, 4);
+    paidGrid->setVerticalSpacing(2);
     struct Paid
     {
         const char *field;
         const char *caption;
     };
+    // One payment a row: each caption stands clear of its box, and the group stays narrow.
     const Paid payments[] = {{"YYSK", "收取订金："}, {"SS", "布场收款："}, {"QXSK", "收取尾款："}, {"HK", "还款："}};
     int i = 0;
     for (const Paid &p : payments) {
-        paidGrid->addWidget(label(p.caption, paid), i / 2, (i % 2) * 2);
+        paidGrid->addWidget(label(p.caption, paid), i, 0, Qt::AlignRight);
         QLineEdit *box = lineBox(p.field, paid, true);
         box->setMinimumWidth(moneyWidth(box));
         m_money.insert(QString::fromLatin1(p.field), box);
-        paidGrid->addWidget(box, i / 2, (i % 2) * 2 + 1);
+        paidGrid->addWidget(box, i, 1);
         ++i;
     }
     row->addWidget(paid);
@@ -325,23 +327,29 @@ void Txsd::buildBottom()
     auto *keys = new QGroupBox(area);
     keys->setObjectName(QStringLiteral("keyFrame"));
     auto *keyList = new QVBoxLayout(keys);
-    keyList->setSpacing(1);
+    keyList->setSpacing(0);
+    keyList->setContentsMargins(6, 4, 6, 4);
     for (const char *text : {"新  增：F1", "选择客户：F2", "快捷选择：F3", "收  款：F4",
                              "照相审核：/或F5(打印)、F6（不打印）", "取件确认：F7", "弹出钱箱：F8 （仅管理员可用）"})
         keyList->addWidget(label(text, keys));
     row->addWidget(keys);
 
-    // The steps on a row of their own under it all, each caption whole.
     auto *outer = new QVBoxLayout;
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addLayout(row);
-    auto *stepRow = new QHBoxLayout;
+    // The steps under the payment they take, each above its own undo, so that
+    // they need no row of their own and the lines keep the height.
+    auto *steps = new QGridLayout;
+    steps->setHorizontalSpacing(4);
+    steps->setVerticalSpacing(2);
+    int step = 0;
     for (QPushButton *b : stepButtons()) {
         b->setMinimumWidth(b->fontMetrics().horizontalAdvance(b->text()) + 24);
-        stepRow->addWidget(b);
+        steps->addWidget(b, step % 2, step / 2);
+        ++step;
     }
-    stepRow->addStretch(1);
-    outer->addLayout(stepRow);
+    steps->setColumnStretch(step / 2 + 1, 1);
+    middle->insertLayout(middle->count() - 1, steps);
     area->setLayout(outer);
 
     connect(m_amount, &QLineEdit::editingFinished, this, [this] {

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 
 namespace {
@@ -143,6 +144,26 @@ TEST_F(AccountsWindowsTest, ARedemptionAuditsFromItsLines)
     Db::execSql("UPDATE bm_yg SET qxqt = '' WHERE BM = '000'");
     button("BitBtn_fsh")->click();
     EXPECT_EQ(prompt->last(), QString::fromUtf8("您没有权限取消审核，请联系管理员！"));
+}
+
+// 经办人 and 制单人 of a receipt's lines show the administrator's whole name.
+TEST_F(AccountsWindowsTest, AReceiptLineShowsItsStaffWhole)
+{
+    savedOrder({"P2"});
+    ASSERT_TRUE(order->completeDecoration(300, "现金"));
+    auto *w = open<Tskd>();
+    w->resize(851, 628);
+    ASSERT_TRUE(w->newDocument());
+    typeCustomer("K1");
+    auto *view = w->findChild<QTableView *>("grid");
+    ASSERT_NE(view, nullptr);
+    const QString name = QString::fromUtf8("系统管理员");
+    ASSERT_EQ(w->receipt().lines()->value(0, w->receipt().lines()->fieldIndex("JBR")).toString(), name);
+    for (int c = 0; c < view->model()->columnCount(); ++c) {
+        const QString title = view->model()->headerData(c, Qt::Horizontal).toString();
+        if (title == QString::fromUtf8("经办人") || title == QString::fromUtf8("制单人"))
+            EXPECT_GE(view->columnWidth(c), view->fontMetrics().horizontalAdvance(name) + 6) << title.toStdString();
+    }
 }
 
 // Enter walks the header's boxes as Tab would, past the read-only ones and the

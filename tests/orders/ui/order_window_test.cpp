@@ -16,6 +16,8 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -414,6 +416,50 @@ TEST_F(OrderWindowTest, AnAmountThatIsNoNumberBooksNothing)
     }
     EXPECT_EQ(stored("xsd_zb", "SH", doc().number(), "ID").toString(), QStringLiteral("T"));
     EXPECT_EQ(stored("xsd_zb", "QX", doc().number(), "ID").toString(), QStringLiteral("T"));
+}
+
+// A counter's 1024 × 768 screen gives the order window about 850 × 628 in the
+// main window's work area: every box keeps its room, eight lines show, and the
+// footer's total and every column title are whole.
+TEST_F(OrderWindowTest, ACountersScreenShowsEveryBoxAndEightLines)
+{
+    const QSize workArea(851, 628);
+    EXPECT_LE(window->minimumSizeHint().width(), workArea.width());
+    EXPECT_LE(window->minimumSizeHint().height(), workArea.height());
+    window->resize(workArea);
+    button("addButton")->click();
+    typeCustomer(QStringLiteral("K1"));
+    for (int i = 0; i < 10; ++i)
+        doc().placeProduct(QStringLiteral("P2"), -1);
+    QCoreApplication::processEvents();
+
+    GridView *view = window->lineView();
+    const int rowHeight = view->verticalHeader()->defaultSectionSize();
+    EXPECT_GE(view->viewport()->height() / rowHeight, 8);
+    for (int c = 0; c < view->model()->columnCount(); ++c) {
+        const QString title = view->model()->headerData(c, Qt::Horizontal).toString();
+        if (!view->isColumnHidden(c))
+            EXPECT_GE(view->columnWidth(c), view->horizontalHeader()->fontMetrics().horizontalAdvance(title))
+                << title.toStdString();
+    }
+    // The total of 金额 lies within the visible part of the grid.
+    const int je = window->lineModel()->columnOf("JE");
+    const QString total = window->lineFooter()->text(je);
+    EXPECT_TRUE(total.contains(QStringLiteral("5000.00")));
+    EXPECT_GE(view->viewport()->width() - view->horizontalHeader()->sectionViewportPosition(je),
+              view->fontMetrics().horizontalAdvance(total) + 6);
+    // Each caption of the paid amounts stands clear of its box.
+    for (const char *field : {"SS", "HK"}) {
+        QLineEdit *b = box(field);
+        const QLabel *caption = nullptr;
+        for (QLabel *l : b->parentWidget()->findChildren<QLabel *>())
+            if (l->geometry().center().y() >= b->geometry().top() && l->geometry().center().y() <= b->geometry().bottom())
+                caption = l;
+        ASSERT_NE(caption, nullptr) << field;
+        EXPECT_LE(caption->geometry().left() + caption->fontMetrics().horizontalAdvance(caption->text()),
+                  b->geometry().left())
+            << field;
+    }
 }
 
 TEST_F(OrderWindowTest, RightsOfTheUserShapeTheWindow)
