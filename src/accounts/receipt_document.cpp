@@ -39,8 +39,8 @@ GridSpec lineGrid()
                  type,
                  c("DJ_ID", "单号", 130),
                  c("RQ", "日期", 90),
-                 c("JBR", "经办人", 70),
-                 c("ZDR", "制单人", 70),
+                 c("JBR", "经办人", 84), // room for a five-character name ("系统管理员")
+                 c("ZDR", "制单人", 84),
                  c("ZSL", "总数量", 60),
                  money("ZJE", "总金额", 80),
                  money("SS", "实收", 80),
@@ -48,6 +48,28 @@ GridSpec lineGrid()
                  money("BCSK", "本次收款", 80, false),
                  c("BZ", "备注", 150, false)};
     return g;
+}
+
+// A line may pay at most what its document owed when the receipt was filled,
+// in the direction of that debt (a return's line is negative).
+Outcome checkLinePayments(const Document &doc)
+{
+    const RecordSet *set = doc.lines();
+    const int id = set->fieldIndex(QStringLiteral("DJ_ID"));
+    const int owed = set->fieldIndex(QStringLiteral("QK"));
+    const int paid = set->fieldIndex(QStringLiteral("BCSK"));
+    for (int r = 0; r < set->rowCount(); ++r) {
+        const double qk = Money::roundMoney(set->value(r, owed).toDouble());
+        const double bcsk = Money::roundMoney(set->value(r, paid).toDouble());
+        if (bcsk == 0)
+            continue;
+        const QString number = set->value(r, id).toString();
+        if ((qk >= 0) != (bcsk > 0))
+            return Outcome::failure(QStringLiteral("单据%1的本次收款与欠款方向相反！").arg(number));
+        if (std::abs(bcsk) > std::abs(qk) + 1e-9)
+            return Outcome::failure(QStringLiteral("单据%1的本次收款超过其欠款！").arg(number));
+    }
+    return Outcome::success();
 }
 
 double roundedSum(const Document &doc, const char *field)
@@ -96,8 +118,11 @@ DocumentSpec ReceiptDocument::makeSpec(ReceiptDocument *self)
             return Outcome::failure(QStringLiteral("请输入客户编码和姓名!"));
         if (doc.lineCount() == 0)
             return Outcome::failure(QStringLiteral("请先选择单据！"));
-        if (doc.isEditable())
+        if (doc.isEditable()) {
+            if (Outcome refused = checkLinePayments(doc); !refused)
+                return refused;
             self->recalcTotals();
+        }
         return Outcome::success();
     };
     auditedRules(s, {QStringLiteral("JBR"), QStringLiteral("BZ")}, QStringLiteral("当前单据已“收款确认”不能删除！"));

@@ -24,6 +24,11 @@ public:
     // receipt and an unknown code ("您所输入的编码不存在！").
     Outcome setCustomer(const QString &code);
 
+    // A save refuses a line paying more than its document owed when the
+    // receipt was filled ("单据<单号>的本次收款超过其欠款！") or against the sign
+    // of that debt ("单据<单号>的本次收款与欠款方向相反！"). A debt that moved
+    // since is refused by the audit ("单据<单号>的欠款已变化，不能审核！").
+
     // SS or CS from the lines' BCSK.
     void recalcTotals();
 

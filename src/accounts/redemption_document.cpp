@@ -203,6 +203,15 @@ Outcome book(const QString &number, const QVariantMap &stored, int sign)
         if (!isWhole(quantity) || quantity <= 0)
             return Outcome::failure(sign > 0 ? QStringLiteral("审核通过失败！1") : QStringLiteral("取消审核失败！"),
                                     QStringLiteral("数量必须是大于0的整数！"));
+    // A good below 0 points would add to the member's points instead of taking them.
+    if (sign > 0) {
+        QSqlQuery negative = Db::execSql(
+            QStringLiteral("SELECT COALESCE(g.MC, m.SPMC, m.SPBM) FROM djf_mx m LEFT JOIN bm_jfsp g ON g.BM = m.SPBM "
+                           "WHERE m.ID = ? AND (g.JF < 0 OR m.JF < 0)"),
+            {number});
+        if (negative.next())
+            return Outcome::failure(QStringLiteral("积分兑换商品%1的所需积分小于0，不能兑换！").arg(negative.value(0).toString()));
+    }
     // A good deleted meanwhile moves no stock and blocks nothing; its points still move.
     for (const auto &[code, quantity] : perGood)
         Db::execSql(QStringLiteral("UPDATE bm_jfsp SET KCSL = COALESCE(KCSL, 0) - ? WHERE BM = ?"),

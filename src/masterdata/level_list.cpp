@@ -13,7 +13,7 @@ namespace {
 QString notNegative(const QVariant &value)
 {
     if (!value.isNull() && value.toDouble() < 0)
-        return QStringLiteral("所需积分不能小于0！");
+        return QStringLiteral("积分不能小于0！");
     return QString();
 }
 

@@ -13,7 +13,12 @@ std::vector<GridColumn> columns()
     c.push_back(GridColumn::of("DW", "单位", 60));
     c.push_back(GridColumn::of("BZ", "备注", 160));
     c.push_back(GridColumn::of("KCSL", "库存数量", 80));
-    c.push_back(GridColumn::of("JF", "所需积分", 80));
+    GridColumn points = GridColumn::of("JF", "所需积分", 80);
+    // A good below 0 would raise the redeeming member's points.
+    points.validator = [](const QVariant &value) {
+        return !value.isNull() && value.toDouble() < 0 ? QStringLiteral("所需积分不能小于0！") : QString();
+    };
+    c.push_back(points);
     return c;
 }
 

@@ -52,13 +52,13 @@ GridSpec lineGrid()
     spbm.lookup = QStringLiteral("product");
     spbm.footer = FooterKind::Count;
     spbm.footerLabel = QStringLiteral("合 计：");
-    GridColumn spmc = col("SPMC", "商品名称", 150);
+    GridColumn spmc = col("SPMC", "商品名称", 120);
     spmc.readOnly = true;
     GridColumn slhs = col("SLHS", "数量审算", 60);
     slhs.readOnly = true;
     GridColumn txm = col("TXM", "条形码");
     txm.hidden = true;
-    GridColumn sccj = col("SCCJ", "附加信息", 90);
+    GridColumn sccj = col("SCCJ", "附加信息", 72);
     sccj.readOnly = true;
     auto money = [](const char *f, const char *t, int w, bool sum) {
         GridColumn c = col(f, t, w);
@@ -90,7 +90,7 @@ GridSpec lineGrid()
     tjfje.hidden = true;
     GridColumn mxjf = money("MXJF", "单品积分", 70, true);
     mxjf.readOnly = true;
-    g.columns = {id, spbm, spmc, slhs, txm, col("XH", "型号", 70), col("DW", "单位", 50), sccj, zqdj, sl, mj,
+    g.columns = {id, spbm, spmc, slhs, txm, col("XH", "型号", 56), col("DW", "单位", 44), sccj, zqdj, sl, mj,
                  zk, dj, je, jj, ml, col("BZ", "备注", 120), tjfje, mxjf};
     return g;
 }

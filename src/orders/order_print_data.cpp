@@ -1,14 +1,32 @@
 #include "orders/order_print_data.h"
 
+#include "core/db/database.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+
 namespace {
 
 // A stage flag counts only as the exact "T": an empty or missing flag is not taken.
-bool flagSet(const QVariantMap &header, const QString &name)
+QVariant fieldOf(const QVariantMap &header, const QString &name)
 {
     for (auto it = header.constBegin(); it != header.constEnd(); ++it)
         if (it.key().compare(name, Qt::CaseInsensitive) == 0)
-            return it.value().toString() == QLatin1String("T");
-    return false;
+            return it.value();
+    return QVariant();
+}
+
+bool flagSet(const QVariantMap &header, const QString &name)
+{
+    return fieldOf(header, name).toString() == QLatin1String("T");
+}
+
+QVariantMap memberRow(const QString &code)
+{
+    if (code.isEmpty())
+        return QVariantMap();
+    QSqlQuery q = Db::execSql(QStringLiteral("SELECT * FROM bm_kh WHERE BM = ?"), {code});
+    return q.next() ? ReportData::rowFrom(q.record()) : QVariantMap();
 }
 
 } // namespace
@@ -21,5 +39,6 @@ ReportData OrderPrintData::make(const QVariantMap &header, const QList<QVariantM
     data.setVariable(QStringLiteral("deposit_taken"), flagSet(header, QStringLiteral("YYSH")));
     data.setVariable(QStringLiteral("decorated"), flagSet(header, QStringLiteral("SH")));
     data.setVariable(QStringLiteral("paid"), flagSet(header, QStringLiteral("QX")));
+    data.setRow(QStringLiteral("customer"), memberRow(fieldOf(header, QStringLiteral("KHBM")).toString()));
     return data;
 }

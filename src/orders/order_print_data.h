@@ -12,8 +12,11 @@
 //   {{#decorated}}场布收款 {{header.SS}}{{/decorated}}           SH is "T"
 //   {{#paid}}尾款 {{header.QXSK}}{{/paid}}                      QX is "T"
 //
-// and their opposites with {{^deposit_taken}}…{{/deposit_taken}}. The company
-// row is left to the print routine, which adds it when missing.
+// and their opposites with {{^deposit_taken}}…{{/deposit_taken}}. The member
+// of the order (bm_kh by KHBM) is the row "customer", so that a template shows
+// {{customer.DH}}, {{customer.ZHYE}}, {{customer.SYJF}} and the rest of it; an
+// order whose member is gone has the row empty. The company row is left to
+// the print routine, which adds it when missing.
 namespace OrderPrintData {
 ReportData make(const QVariantMap &header, const QList<QVariantMap> &lines);
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <QByteArray>
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
@@ -13,7 +14,8 @@ class QSqlRecord;
 // ({{JE}} → "12.50", dates "yyyy-MM-dd") and as stored ({{JE_raw}}).
 //
 // In a template: {{header.KHMC}}, {{#lines}}{{SPMC}} {{JE}}{{/lines}},
-// {{company.GSMC}}, variables by name ({{ksrq}}), {{_no}} the 1-based line
+// {{company.GSMC}}, a named row by its name ({{customer.DH}}), variables by
+// name ({{ksrq}}), {{_no}} the 1-based line
 // number inside the line loop, {{_today}} and {{_user}}, and
 // {{#barcode}}{{header.ID}}{{/barcode}} for a Code 128 bar code picture.
 class ReportData
@@ -23,8 +25,12 @@ public:
     QList<QVariantMap> lines;
     QVariantMap company;
     QVariantMap variables;
+    // Single rows besides the header and the company, each under its own name
+    // (the order's member as "customer").
+    QMap<QString, QVariantMap> rows;
 
     void setVariable(const QString &name, const QVariant &value) { variables.insert(name, value); }
+    void setRow(const QString &name, const QVariantMap &row) { rows.insert(name, row); }
     // Reads the company row (bm_gsxx); leaves company empty when there is none.
     void loadCompany();
 

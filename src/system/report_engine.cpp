@@ -71,6 +71,8 @@ mu::data contextOf(const ReportData &data)
     for (auto it = data.variables.constBegin(); it != data.variables.constEnd(); ++it)
         if (it.value().metaType().id() == QMetaType::Bool)
             root.set(utf8(it.key()), mu::data(it.value().toBool()));
+    for (auto it = data.rows.constBegin(); it != data.rows.constEnd(); ++it)
+        root.set(utf8(it.key()), objectOf(it.value()));
     root.set("header", objectOf(data.header));
     root.set("company", objectOf(data.company));
     mu::data lines(mu::data::type::list);

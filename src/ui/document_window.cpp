@@ -17,6 +17,7 @@
 #include <QDateEdit>
 #include <QDateTimeEdit>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,6 +27,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -40,11 +43,21 @@ bool isPlainEnter(const QEvent *event)
            (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
 }
 
+// A button as narrow as its caption allows, so that a row of them fits a
+// counter's screen (the style's own minimum is wider than most captions).
+void fitCaption(QPushButton *b)
+{
+    QString shown = b->text();
+    shown.remove(QLatin1Char('&'));
+    b->setMinimumWidth(b->fontMetrics().horizontalAdvance(shown) + 14);
+}
+
 QPushButton *toolButtonOf(const QString &text, const char *name, QWidget *parent)
 {
     auto *b = new QPushButton(text, parent);
     b->setObjectName(QString::fromLatin1(name));
     b->setAutoDefault(false);
+    fitCaption(b);
     return b;
 }
 
@@ -83,10 +96,14 @@ DocumentWindow::DocumentWindow(const QString &windowCaption, Document *document,
 
     m_number = new QLineEdit(this);
     m_number->setObjectName(QStringLiteral("Edit_id"));
-    m_number->setMaxLength(16);
+    m_number->setMaxLength(longestNumber);
+    // Wide enough for the numbers the signed-in employee makes.
+    const int shown = std::max<int>(16, 8 + int(App::session().currentUserCode.size()) + 5);
+    m_number->setMinimumWidth(m_number->fontMetrics().horizontalAdvance(QString(shown, QLatin1Char('0'))) + 16);
 
     auto *layout = new QVBoxLayout(this);
     layout->setSpacing(4);
+    layout->setContentsMargins(6, 4, 6, 4);
     buildTools();
     layout->addLayout(m_tools);
     m_headerArea = new QWidget(this);
@@ -177,6 +194,8 @@ void DocumentWindow::buildGrid(QVBoxLayout *layout)
     m_model = new RowModel(lines, this);
     m_filter = new GridFilterModel(m_model, {}, this);
     m_view = new GridView(this);
+    // Lines a little closer than in the lists, so that a counter's screen shows eight of them.
+    m_view->verticalHeader()->setDefaultSectionSize(m_view->fontMetrics().height() + 5);
     m_view->showRows(m_filter);
     const Session &session = App::session();
     for (int c = 0; c < m_model->columnCount(); ++c) {
@@ -190,6 +209,7 @@ void DocumentWindow::buildGrid(QVBoxLayout *layout)
     m_footer->setVisible(m_footer->hasFooters());
 
     auto *nav = new QHBoxLayout;
+    m_navigatorRow = nav;
     struct Nav
     {
         const char *name;
@@ -231,6 +251,8 @@ void DocumentWindow::buildGrid(QVBoxLayout *layout)
 void DocumentWindow::addToolWidget(QWidget *widget)
 {
     widget->setParent(this);
+    if (auto *b = qobject_cast<QPushButton *>(widget))
+        fitCaption(b);
     m_tools->insertWidget(m_tools->indexOf(m_exit) - 1, widget);
 }
 

@@ -54,11 +54,18 @@ public:
 
     Document &document() const { return *m_doc; }
 
+    // The longest number the numbering makes: the day (8), an employee code
+    // as long as the counters table keeps it (10) and the counter (5).
+    static constexpr int longestNumber = 8 + 10 + 5;
+
     QLineEdit *numberBox() const { return m_number; }
     // Where the member lays out its header boxes (the number box included).
     QWidget *headerArea() const { return m_headerArea; }
     // Below the grid: the member's own boxes and buttons.
     QWidget *bottomArea() const { return m_bottomArea; }
+    // The row of the line navigator: a member may add its own boxes after the
+    // navigator's buttons, where they take no height of the grid's.
+    QHBoxLayout *navigatorRow() const { return m_navigatorRow; }
     // The tool button row (新增 … 退出); a member's own buttons go before 退出.
     void addToolWidget(QWidget *widget);
     QPushButton *toolButton(const char *objectName) const;
@@ -167,6 +174,7 @@ private:
     GridView *m_view = nullptr;
     GridFooter *m_footer = nullptr;
     std::vector<QToolButton *> m_navigator;
+    QHBoxLayout *m_navigatorRow = nullptr;
     int m_refreshing = 0;
     QString m_writing; // the field a box is writing now (its own text stays as typed)
     bool m_loading = false;

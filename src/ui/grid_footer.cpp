@@ -118,7 +118,12 @@ void GridFooter::paintEvent(QPaintEvent *)
         const QString t = text(c);
         if (t.isEmpty() || m_view->isColumnHidden(c))
             continue;
-        const QRect cell(left + header->sectionViewportPosition(c) + 3, 0, header->sectionSize(c) - 6, height());
+        QRect cell(left + header->sectionViewportPosition(c) + 3, 0, header->sectionSize(c) - 6, height());
+        // A column running past the grid's right edge shows its figure in the
+        // part that is in view, whole, when that part is wide enough for it.
+        const int viewRight = left + m_view->viewport()->width() - 3;
+        if (cell.right() > viewRight && viewRight - cell.left() >= fontMetrics().horizontalAdvance(t))
+            cell.setRight(viewRight);
         const Schema::Type type =
             model->source() && model->fieldOf(c) >= 0 ? model->source()->fieldType(model->fieldOf(c)) : Schema::Type::Text;
         const bool number = model->column(c).footer == FooterKind::Count || type == Schema::Type::Decimal ||

@@ -7,6 +7,8 @@
 
 #include <QHeaderView>
 
+#include <algorithm>
+
 GridView::GridView(QWidget *parent) : QTableView(parent)
 {
     setObjectName(QStringLiteral("grid"));
@@ -31,6 +33,9 @@ void GridView::showRows(GridFilterModel *rows)
             const Schema::Type type = field >= 0 ? model->source()->fieldType(field) : Schema::Type::Text;
             width = type == Schema::Type::Bool ? 60 : type == Schema::Type::Text || type == Schema::Type::DateTime ? 100 : 80;
         }
+        // Never narrower than its title, so that no title is cut.
+        const QString title = model->headerData(c, Qt::Horizontal).toString();
+        width = std::max(width, horizontalHeader()->fontMetrics().horizontalAdvance(title) + 12);
         horizontalHeader()->resizeSection(c, width);
         // A column whose field the rows lack has nothing to show.
         setColumnShown(c, !col.hidden && (!model->source() || model->fieldOf(c) >= 0));

@@ -69,7 +69,7 @@ TEST_F(AccountsTest, AReceiptSettlesOpenOrdersAndReturnsAndItsCancelRestoresThem
     ASSERT_TRUE(second.setCustomer("K1"));
     ASSERT_EQ(second.lineCount(), 1); // only order a still owes
     second.lines()->setValue(0, "BCSK", 250.0);
-    EXPECT_EQ(second.audit().message, QString::fromUtf8("单据%1的欠款已变化，不能审核！").arg(a));
+    EXPECT_EQ(second.audit().message, QString::fromUtf8("单据%1的本次收款超过其欠款！").arg(a));
 
     Db::execSql("UPDATE bm_yg SET qxqt = '' WHERE BM = '000'");
     EXPECT_EQ(r.cancelAudit().message, QString::fromUtf8("您没有权限取消审核，请联系管理员！"));
@@ -82,6 +82,62 @@ TEST_F(AccountsTest, AReceiptSettlesOpenOrdersAndReturnsAndItsCancelRestoresThem
     EXPECT_DOUBLE_EQ(memberValue("ZHQK"), 450);
     EXPECT_DOUBLE_EQ(memberValue("ZHYE"), 300);
     ASSERT_TRUE(r.remove());
+}
+
+// What a line may pay is known when the receipt is filled: too much, or
+// against the debt's sign, is refused at save, naming the document. Only a
+// debt that moved since the filling is "已变化" at the audit.
+TEST_F(AccountsTest, AReceiptLinePaysAtMostItsDebtInItsDirection)
+{
+    const QString a = bookedOrderOwing(300);
+    const QString ret = auditedReturnOwing(50);
+    ReceiptDocument r;
+    ASSERT_TRUE(r.newDocument());
+    ASSERT_TRUE(r.setCustomer("K1"));
+    ASSERT_EQ(r.lineCount(), 2); // the order (300) and the return (−50)
+    const QString before = snapshot();
+    struct Case
+    {
+        int row;
+        double bcsk;
+        const char *refusal; // nullptr: saved
+        QString document;
+    };
+    const Case cases[] = {
+        {0, 300.01, "单据%1的本次收款超过其欠款！", a},
+        {0, -10, "单据%1的本次收款与欠款方向相反！", a},
+        {1, -60, "单据%1的本次收款超过其欠款！", ret},
+        {1, 20, "单据%1的本次收款与欠款方向相反！", ret},
+        {0, 300, nullptr, a},
+        {1, -50, nullptr, ret},
+        {0, 0, nullptr, a}, // a line left out
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.bcsk);
+        r.lines()->setValue(c.row, "BCSK", c.bcsk);
+        const Outcome saved = r.save();
+        if (c.refusal) {
+            EXPECT_EQ(saved.message, QString::fromUtf8(c.refusal).arg(c.document));
+            EXPECT_EQ(r.audit().message, QString::fromUtf8(c.refusal).arg(c.document));
+            EXPECT_EQ(snapshot(), before);
+            r.lines()->setValue(c.row, "BCSK", c.row == 0 ? 300.0 : -50.0);
+        } else {
+            EXPECT_TRUE(saved) << saved.text().toStdString();
+        }
+    }
+
+    // Another counter settles 100 of the order meanwhile: 200 still fits the
+    // filled 300, but no longer the debt.
+    r.lines()->setValue(0, "BCSK", 200.0);
+    ASSERT_TRUE(r.save());
+    ReceiptDocument other;
+    ASSERT_TRUE(other.newDocument());
+    ASSERT_TRUE(other.setCustomer("K1"));
+    other.lines()->setValue(0, "BCSK", 150.0);
+    other.lines()->setValue(1, "BCSK", 0.0);
+    ASSERT_TRUE(other.audit());
+    EXPECT_EQ(r.audit().message, QString::fromUtf8("单据%1的欠款已变化，不能审核！").arg(a));
+    EXPECT_DOUBLE_EQ(owedOf("xsd_zb", a), 150);
 }
 
 TEST_F(AccountsTest, StoredValueReceiptIsCheckedAtTheWrite)
@@ -197,6 +253,28 @@ TEST_F(AccountsTest, RedemptionMovesStockAndPoints)
     ASSERT_TRUE(d.cancelAudit());
     EXPECT_DOUBLE_EQ(memberValue("SYJF"), 500);
     EXPECT_DOUBLE_EQ(stored("bm_jfsp", "KCSL", "G1").toDouble(), 10);
+}
+
+// A good stored below 0 points (typed before the window refused it, or written
+// by other means) would raise the member's points: the audit refuses it.
+TEST_F(AccountsTest, RedemptionOfAGoodBelowZeroPointsIsRefused)
+{
+    Db::execSql("INSERT INTO bm_jfsp (BM, MC, DW, JF, KCSL) VALUES ('G1', ?, 'x', 200, 10), ('G2', ?, 'x', 0, 10)",
+                {QString::fromUtf8("杯子"), QString::fromUtf8("伞")});
+    Db::execSql("UPDATE bm_kh SET ZJF = 500, SYJF = 500, DXJF = 0 WHERE BM = 'K1'");
+    RedemptionDocument d;
+    ASSERT_TRUE(d.newDocument());
+    ASSERT_TRUE(d.setCustomer("K1"));
+    ASSERT_TRUE(d.setLineGood(d.appendLine(), "G1"));
+    ASSERT_TRUE(d.setLineGood(d.appendLine(), "G2"));
+    ASSERT_TRUE(d.save());
+    Db::execSql("UPDATE bm_jfsp SET JF = -300 WHERE BM = 'G2'"); // after the document was filled
+    const QString before = snapshot() + stored("bm_jfsp", "KCSL", "G1").toString();
+    const Outcome o = d.audit();
+    EXPECT_FALSE(o);
+    EXPECT_EQ(o.message, QString::fromUtf8("积分兑换商品伞的所需积分小于0，不能兑换！"));
+    EXPECT_EQ(snapshot() + stored("bm_jfsp", "KCSL", "G1").toString(), before);
+    EXPECT_DOUBLE_EQ(memberValue("SYJF"), 500);
 }
 
 TEST_F(AccountsTest, AFailureMidAuditLeavesEveryTableUnchanged)

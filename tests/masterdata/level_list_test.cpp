@@ -65,6 +65,18 @@ TEST_F(LevelListTest, TypedValuesAreCheckedAndACodeSetsTheDiscount)
     EXPECT_DOUBLE_EQ(set.value(row, "ZK").toDouble(), 1);
 }
 
+TEST_F(LevelListTest, PointBoundsBelowZeroAreRefusedInTheirOwnWords)
+{
+    for (const GridColumn &c : LevelList::spec().columns) {
+        if (c.field != QLatin1String("QJF") && c.field != QLatin1String("ZJF"))
+            continue;
+        SCOPED_TRACE(c.field.toStdString());
+        ASSERT_TRUE(c.validator);
+        EXPECT_EQ(c.validator(-1), QString::fromUtf8("积分不能小于0！"));
+        EXPECT_TRUE(c.validator(0).isEmpty());
+    }
+}
+
 TEST_F(LevelListTest, ARenamedLevelTakesItsMembersAlong)
 {
     Db::execSql("INSERT INTO BM_KHJB (BM, MC, ZK, QJF, ZJF) VALUES ('01', ?, 1, 0, 100), ('02', ?, 0.9, 100, 0)",

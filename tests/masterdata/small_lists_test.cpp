@@ -88,3 +88,18 @@ TEST_F(SmallListsTest, SupplierCountIsOfStoredSuppliers)
 }
 
 } // namespace
+
+// A points good below 0 would raise the points of the member redeeming it.
+TEST_F(SmallListsTest, PointsGoodsRefuseNegativePoints)
+{
+    const GridSpec spec = PointsGoods::spec();
+    const auto jf = std::find_if(spec.columns.begin(), spec.columns.end(),
+                                 [](const GridColumn &c) { return c.field == QLatin1String("JF"); });
+    ASSERT_NE(jf, spec.columns.end());
+    ASSERT_TRUE(jf->validator);
+    EXPECT_EQ(jf->validator(-1), QString::fromUtf8("所需积分不能小于0！"));
+    EXPECT_EQ(jf->validator(-0.01), QString::fromUtf8("所需积分不能小于0！"));
+    EXPECT_TRUE(jf->validator(0).isEmpty()); // a free gift is allowed
+    EXPECT_TRUE(jf->validator(150).isEmpty());
+    EXPECT_TRUE(jf->validator(QVariant()).isEmpty());
+}

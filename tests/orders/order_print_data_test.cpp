@@ -1,6 +1,7 @@
 #include "support/pdf_text.h"
 #include "support/temp_home.h"
 
+#include "core/db/database.h"
 #include "orders/order_print_data.h"
 #include "system/report_engine.h"
 
@@ -52,6 +53,24 @@ TEST_F(OrderPrintDataTest, StageFlagsBecomeTruthValues)
     const RenderResult r = ReportEngine::render(
         QStringLiteral("{{#deposit_taken}}A{{/deposit_taken}}{{#decorated}}B{{/decorated}}{{^paid}}C{{/paid}}"), d);
     EXPECT_EQ(r.html, QStringLiteral("AC"));
+}
+
+// A designed template shows the member of the order: telephone, balance,
+// points, as the member's row holds them now.
+TEST_F(OrderPrintDataTest, TheMemberOfTheOrderIsTheCustomerRow)
+{
+    Db::execSql("INSERT INTO bm_kh (BM, MC, DH, ZHYE, ZHQK, SYJF) VALUES ('0123', ?, '13912345678', 1500.5, 300, 88)",
+                {QString::fromUtf8("王小美")});
+    const QString tpl = QStringLiteral("{{customer.MC}}|{{customer.DH}}|{{customer.ZHYE}}|{{customer.ZHQK}}|"
+                                       "{{customer.SYJF_raw}}|{{header.KHMC}}");
+    const RenderResult r = ReportEngine::render(tpl, OrderPrintData::make(header("T", "F", ""), lines()));
+    EXPECT_EQ(r.html, QString::fromUtf8("王小美|13912345678|1500.50|300.00|88|王小美"));
+
+    // A member deleted since: the row is empty, the rest prints as before.
+    Db::execSql("DELETE FROM bm_kh WHERE BM = '0123'");
+    const ReportData gone = OrderPrintData::make(header("T", "F", ""), lines());
+    EXPECT_EQ(ReportEngine::render(tpl, gone).html, QString::fromUtf8("|||||王小美"));
+    EXPECT_EQ(gone.variables.value(QStringLiteral("deposit_taken")), QVariant(true));
 }
 
 TEST_F(OrderPrintDataTest, ShippedTemplatesShowTheOrderAndOnlyTakenStages)

@@ -6,6 +6,7 @@
 #include "masterdata/customer_search.h"
 #include "system/ui/print_format_window.h"
 #include "system/ui/print_sequences.h"
+#include "ui/enter_moves_focus.h"
 #include "ui/form_boxes.h"
 #include "ui/pickers.h"
 
@@ -38,14 +39,18 @@ QGridLayout *AccountWindow::startHeader()
     grid->setContentsMargins(0, 0, 0, 0);
     grid->addWidget(FormBoxes::label("单号：", area), 0, 0);
     numberBox()->setParent(area);
-    numberBox()->setMaxLength(16);
-    numberBox()->setMinimumWidth(150);
     grid->addWidget(numberBox(), 0, 1);
     grid->addWidget(FormBoxes::label("日期：", area), 0, 2);
     auto *rq = FormBoxes::dateBox("RQ", area);
     grid->addWidget(rq, 0, 3);
     bindField(QStringLiteral("RQ"), rq);
     return grid;
+}
+
+void AccountWindow::finishHeader()
+{
+    EnterMovesFocus *enter = EnterMovesFocus::install(headerArea());
+    numberBox()->removeEventFilter(enter);
 }
 
 void AccountWindow::addRemarks(QGridLayout *grid, int row)
@@ -66,6 +71,8 @@ void AccountWindow::addCustomerRow(QGridLayout *grid, int row, const char *nameF
     m_pick = new QToolButton(area);
     m_pick->setObjectName(QStringLiteral("khxz"));
     m_pick->setText(QStringLiteral("..."));
+    // Clicked only: Enter in the code box goes on to the next box, not to the picker.
+    m_pick->setFocusPolicy(Qt::NoFocus);
     QLineEdit *name = FormBoxes::lineBox(nameField, area, true);
     auto *box = new QHBoxLayout;
     box->addWidget(m_code, 1);

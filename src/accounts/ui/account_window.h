@@ -30,8 +30,11 @@ public Q_SLOTS:
     void chooseCustomer();
 
 protected:
-    // The header grid with 单号 (at most 16 characters) and 日期 on its first row.
+    // The header grid with 单号 and 日期 on its first row.
     QGridLayout *startHeader();
+    // Called once the header is laid out: Enter in a header box moves to the
+    // next one (Enter in 单号 loads the number typed there and stays).
+    void finishHeader();
     // 备注 (at most 100 characters) at `row`.
     void addRemarks(QGridLayout *grid, int row);
     // Lays out 客户 (code, "...", the name box bound to nameField) at row `row` of the header grid.

@@ -41,6 +41,7 @@ Tskd::Tskd(QWidget *parent) : AccountWindow(QStringLiteral("收款单"), new Rec
     cs->setProperty(moneyProperty, true);
     bindField(QStringLiteral("CS"), cs);
     addRemarks(grid, 3);
+    finishHeader();
 }
 
 ReceiptDocument &Tskd::receipt() const { return *m_receipt; }

@@ -24,6 +24,7 @@ TDXJFD::TDXJFD(QWidget *parent)
     grid->addWidget(bcjf, 2, 3);
     bindField(QStringLiteral("BCJF"), bcjf);
     addRemarks(grid, 3);
+    finishHeader();
 }
 
 RedemptionDocument &TDXJFD::redemption() const { return *m_redemption; }

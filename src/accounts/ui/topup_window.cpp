@@ -52,6 +52,7 @@ TCZD::TCZD(QWidget *parent) : AccountWindow(QStringLiteral("客户充值单"), n
         bindField(QString::fromLatin1(a.field), box);
     }
     addRemarks(grid, 5);
+    finishHeader();
 
     // A top-up's save says nothing; the audit says what happened.
     if (QPushButton *save = toolButton("saveButton")) {

@@ -97,7 +97,6 @@ void Txsd::buildHeader()
     grid->addWidget(numberLabel, 0, 0);
     numberBox()->setParent(area);
     numberLabel->setBuddy(numberBox());
-    numberBox()->setMinimumWidth(numberBox()->fontMetrics().horizontalAdvance(QStringLiteral("0000000000000000")) + 16);
     grid->addWidget(numberBox(), 0, 1, 1, 2);
     grid->addWidget(label("日期：", area), 0, 3);
     auto *rq = dateBox("RQ", area);
@@ -195,7 +194,7 @@ void Txsd::buildHeader()
     grid->addWidget(bz, 3, 7, 1, 3);
     bindField(QStringLiteral("BZ"), bz);
 
-    // Row 4: what the order comes to.
+    // What the order comes to, beside the line navigator, so that the lines keep the height.
     auto *totalRow = new QHBoxLayout;
     totalRow->addWidget(label("应收：", area));
     m_money.insert(QStringLiteral("ZJE"), lineBox("ZJE", area, true));
@@ -214,8 +213,7 @@ void Txsd::buildHeader()
     totalRow->addWidget(label("未结：", area));
     m_money.insert(QStringLiteral("QK"), lineBox("WF", area, true));
     totalRow->addWidget(m_money.value(QStringLiteral("QK")));
-    totalRow->addStretch(1);
-    grid->addLayout(totalRow, 4, 0, 1, 10);
+    navigatorRow()->addLayout(totalRow);
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(4, 1);
     grid->setColumnStretch(7, 1);
@@ -266,19 +264,22 @@ void Txsd::buildBottom()
     auto *paid = new QGroupBox(QStringLiteral("已收金额"), area);
     paid->setObjectName(QStringLiteral("paidGroup"));
     auto *paidGrid = new QGridLayout(paid);
+    paidGrid->setContentsMargins(6, 2, 6, 4);
+    paidGrid->setVerticalSpacing(2);
     struct Paid
     {
         const char *field;
         const char *caption;
     };
+    // One payment a row: each caption stands clear of its box, and the group stays narrow.
     const Paid payments[] = {{"YYSK", "收取订金："}, {"SS", "布场收款："}, {"QXSK", "收取尾款："}, {"HK", "还款："}};
     int i = 0;
     for (const Paid &p : payments) {
-        paidGrid->addWidget(label(p.caption, paid), i / 2, (i % 2) * 2);
+        paidGrid->addWidget(label(p.caption, paid), i, 0, Qt::AlignRight);
         QLineEdit *box = lineBox(p.field, paid, true);
         box->setMinimumWidth(moneyWidth(box));
         m_money.insert(QString::fromLatin1(p.field), box);
-        paidGrid->addWidget(box, i / 2, (i % 2) * 2 + 1);
+        paidGrid->addWidget(box, i, 1);
         ++i;
     }
     row->addWidget(paid);
@@ -321,23 +322,29 @@ void Txsd::buildBottom()
     auto *keys = new QGroupBox(area);
     keys->setObjectName(QStringLiteral("keyFrame"));
     auto *keyList = new QVBoxLayout(keys);
-    keyList->setSpacing(1);
+    keyList->setSpacing(0);
+    keyList->setContentsMargins(6, 4, 6, 4);
     for (const char *text : {"新  增：F1", "选择客户：F2", "快捷选择：F3", "收  款：F4",
                              "照相审核：/或F5(打印)、F6（不打印）", "取件确认：F7", "弹出钱箱：F8 （仅管理员可用）"})
         keyList->addWidget(label(text, keys));
     row->addWidget(keys);
 
-    // The steps on a row of their own under it all, each caption whole.
     auto *outer = new QVBoxLayout;
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addLayout(row);
-    auto *stepRow = new QHBoxLayout;
+    // The steps under the payment they take, each above its own undo, so that
+    // they need no row of their own and the lines keep the height.
+    auto *steps = new QGridLayout;
+    steps->setHorizontalSpacing(4);
+    steps->setVerticalSpacing(2);
+    int step = 0;
     for (QPushButton *b : stepButtons()) {
         b->setMinimumWidth(b->fontMetrics().horizontalAdvance(b->text()) + 24);
-        stepRow->addWidget(b);
+        steps->addWidget(b, step % 2, step / 2);
+        ++step;
     }
-    stepRow->addStretch(1);
-    outer->addLayout(stepRow);
+    steps->setColumnStretch(step / 2 + 1, 1);
+    middle->insertLayout(middle->count() - 1, steps);
     area->setLayout(outer);
 
     connect(m_amount, &QLineEdit::editingFinished, this, [this] {
@@ -624,11 +631,22 @@ void Txsd::lineActivated(int row)
 
 // ---- Stages ----
 
-double Txsd::takeAmount()
+std::optional<double> Txsd::takeAmount()
 {
-    if (m_amount->text().trimmed().isEmpty())
+    const QString typed = m_amount->text().trimmed();
+    if (typed.isEmpty()) {
         m_amount->setText(QStringLiteral("0"));
-    return m_amount->text().toDouble();
+        return 0.0;
+    }
+    bool ok = false;
+    const double amount = typed.toDouble(&ok);
+    if (!ok || !std::isfinite(amount)) {
+        prompt().warn(QStringLiteral("请输入数字！"), hint);
+        m_amount->setFocus();
+        m_amount->selectAll();
+        return std::nullopt;
+    }
+    return amount;
 }
 
 bool Txsd::stepBooked(const Outcome &outcome, const QString &caption)
@@ -667,7 +685,8 @@ void Txsd::runStep(const QString &name)
     commitLineEdit();
     const QString method = m_method->currentText();
     if (name == QLatin1String("deposit")) {
-        if (stepBooked(m_order->takeDeposit(takeAmount(), method))) {
+        const std::optional<double> amount = takeAmount();
+        if (amount && stepBooked(m_order->takeDeposit(*amount, method))) {
             m_amount->clear();
             drawerAfterStep();
         }
@@ -680,7 +699,8 @@ void Txsd::runStep(const QString &name)
     } else if (name == QLatin1String("cancelDecoration")) {
         stepBooked(m_order->cancelDecoration(), QStringLiteral("提示："));
     } else if (name == QLatin1String("finalPayment")) {
-        if (stepBooked(m_order->takeFinalPayment(takeAmount(), method))) {
+        const std::optional<double> amount = takeAmount();
+        if (amount && stepBooked(m_order->takeFinalPayment(*amount, method))) {
             m_amount->clear();
             drawerAfterStep();
         }
@@ -701,7 +721,10 @@ void Txsd::decorationDone(QString printMode)
     }
     // F5 / F6 choose the print of this one step only, booked or not.
     m_printMode = QStringLiteral("F");
-    const Outcome o = m_order->completeDecoration(takeAmount(), m_method->currentText());
+    const std::optional<double> amount = takeAmount();
+    if (!amount)
+        return;
+    const Outcome o = m_order->completeDecoration(*amount, m_method->currentText());
     if (!o) {
         // Nothing was booked: the typed amount stays, nothing is printed or opened.
         if (!o.text().isEmpty())

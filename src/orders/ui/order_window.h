@@ -2,6 +2,7 @@
 #include "ui/document_window.h"
 
 #include <QPointer>
+#include <optional>
 
 class OrderDocument;
 class QComboBox;
@@ -74,7 +75,9 @@ private:
     void runStep(const QString &name);
     void decorationDone(QString printMode);
     bool stepBooked(const Outcome &outcome, const QString &caption = QStringLiteral("提示"));
-    double takeAmount();
+    // The typed amount (empty counts as 0); text that is no number is refused
+    // with "请输入数字！" and gives nothing, so that nothing is booked.
+    std::optional<double> takeAmount();
     void drawerAfterStep();
     bool printPreparedOrder();
 

@@ -9,10 +9,12 @@
 #include "system/ui/print_sequences.h"
 #include "ui/pickers.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 
 namespace {
@@ -142,6 +144,68 @@ TEST_F(AccountsWindowsTest, ARedemptionAuditsFromItsLines)
     Db::execSql("UPDATE bm_yg SET qxqt = '' WHERE BM = '000'");
     button("BitBtn_fsh")->click();
     EXPECT_EQ(prompt->last(), QString::fromUtf8("您没有权限取消审核，请联系管理员！"));
+}
+
+// 经办人 and 制单人 of a receipt's lines show the administrator's whole name.
+TEST_F(AccountsWindowsTest, AReceiptLineShowsItsStaffWhole)
+{
+    savedOrder({"P2"});
+    ASSERT_TRUE(order->completeDecoration(300, "现金"));
+    auto *w = open<Tskd>();
+    w->resize(851, 628);
+    ASSERT_TRUE(w->newDocument());
+    typeCustomer("K1");
+    auto *view = w->findChild<QTableView *>("grid");
+    ASSERT_NE(view, nullptr);
+    const QString name = QString::fromUtf8("系统管理员");
+    ASSERT_EQ(w->receipt().lines()->value(0, w->receipt().lines()->fieldIndex("JBR")).toString(), name);
+    for (int c = 0; c < view->model()->columnCount(); ++c) {
+        const QString title = view->model()->headerData(c, Qt::Horizontal).toString();
+        if (title == QString::fromUtf8("经办人") || title == QString::fromUtf8("制单人"))
+            EXPECT_GE(view->columnWidth(c), view->fontMetrics().horizontalAdvance(name) + 6) << title.toStdString();
+    }
+}
+
+// Enter walks the header's boxes as Tab would, past the read-only ones and the
+// "..." button, in each of the three windows.
+TEST_F(AccountsWindowsTest, EnterMovesThroughTheHeaderBoxes)
+{
+    struct Case
+    {
+        const char *window;
+        std::function<QWidget *()> open;
+        QStringList walk; // from the customer code on
+    };
+    const Case cases[] = {
+        {"Tskd", [this] { return open<Tskd>(); }, {"KHBM", "JBR", "CheckBox1", "BZ"}},
+        {"TCZD", [this] { return open<TCZD>(); }, {"KHBM", "JE", "ZS", "ZSJF", "BZ"}},
+        {"TDXJFD", [this] { return open<TDXJFD>(); }, {"KHBM", "JBR", "BZ"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.window);
+        QWidget *w = c.open();
+        QApplication::setActiveWindow(w);
+        w->findChild<QWidget *>("KHBM")->setFocus();
+        for (int i = 1; i < c.walk.size(); ++i) {
+            QWidget *from = QApplication::focusWidget();
+            ASSERT_NE(from, nullptr);
+            QTest::keyClick(from, Qt::Key_Return);
+            QWidget *now = QApplication::focusWidget();
+            // An editable drop-down's own line edit holds the focus for it.
+            if (now && qobject_cast<QLineEdit *>(now) && now->parentWidget() &&
+                now->parentWidget()->objectName() == c.walk[i])
+                now = now->parentWidget();
+            ASSERT_NE(now, nullptr);
+            EXPECT_EQ(now->objectName(), c.walk[i]) << "after " << c.walk[i - 1].toStdString();
+        }
+        EXPECT_TRUE(pickerTexts.isEmpty()); // Enter never opened the picker
+        // Enter in the number box loads what is typed there and stays.
+        auto *number = w->findChild<QLineEdit *>("Edit_id");
+        number->setFocus();
+        QTest::keyClick(number, Qt::Key_Return);
+        EXPECT_EQ(QApplication::focusWidget(), number);
+        delete window.data();
+    }
 }
 
 } // namespace

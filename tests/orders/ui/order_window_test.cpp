@@ -16,6 +16,8 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -180,6 +182,34 @@ TEST_F(OrderWindowTest, NewCustomerQuickEntrySaveAndReload)
     EXPECT_EQ(box("E_zhye")->text(), QStringLiteral("300.00"));
     EXPECT_TRUE(footer->text(window->lineModel()->columnOf("JE")).contains(QStringLiteral("522.00")));
     EXPECT_FALSE(doc().isUnsaved());
+}
+
+// A four-character employee code makes a 17-character number: the box takes
+// it whole, and Enter loads that order, not one cut at 16.
+TEST_F(OrderWindowTest, ALongNumberTypedWithEnterLoadsItsOrder)
+{
+    addEmployee(QStringLiteral("0012"), u("小王"));
+    Db::execSql("UPDATE bm_yg SET qxqt = '17' WHERE BM = '0012'");
+    loginAs(QStringLiteral("0012"));
+    delete window.data();
+    window = new Txsd;
+    window->show();
+
+    const QString number = savedOrder();
+    ASSERT_EQ(number.size(), 17);
+    button("addButton")->click();
+    ASSERT_NE(doc().number(), number);
+    QLineEdit *id = box("Edit_id");
+    ASSERT_FALSE(id->isReadOnly());
+    id->setFocus();
+    id->selectAll();
+    QTest::keyClicks(id, number);
+    EXPECT_EQ(id->text(), number);
+    QTest::keyClick(id, Qt::Key_Return);
+    EXPECT_EQ(doc().number(), number);
+    EXPECT_EQ(doc().lineCount(), 1);
+    EXPECT_EQ(box("KHMC")->text(), u("张三"));
+    EXPECT_GE(id->width(), id->fontMetrics().horizontalAdvance(number)); // shown whole
 }
 
 TEST_F(OrderWindowTest, UnsavedEditsAreAskedForBeforeLoadingAndClosing)
@@ -354,6 +384,82 @@ TEST_F(OrderWindowTest, AFailedDecorationPrintsNothingOpensNothingAndKeepsTheAmo
     EXPECT_EQ(stored("xsd_zb", "SH", number, "ID").toString(), QStringLiteral("T"));
     EXPECT_TRUE(output->entries.empty());
     EXPECT_FALSE(drawerBytes().isEmpty());
+}
+
+// The amount box lets digits, "." and "-" through one by one; what they make
+// together may be no number. Each step then books nothing and says so.
+TEST_F(OrderWindowTest, AnAmountThatIsNoNumberBooksNothing)
+{
+    savedOrder();
+    const char *steps[] = {"BitBtn_YY", "BitBtn_sh", "BitBtn_qx"}; // 预约, 完成场布, 收取尾款
+    for (const char *step : steps) {
+        SCOPED_TRACE(step);
+        for (const char *typed : {"1-2", "1..5", "-"}) {
+            SCOPED_TRACE(typed);
+            const QString before = snapshot();
+            QLineEdit *amount = box("Edit1");
+            amount->setFocus();
+            amount->clear();
+            QTest::keyClicks(amount, QString::fromLatin1(typed));
+            ASSERT_EQ(amount->text(), QString::fromLatin1(typed));
+            prompt->clear();
+            button(step)->click();
+            EXPECT_EQ(prompt->texts_shown(), QStringList{u("请输入数字！")});
+            EXPECT_EQ(snapshot(), before);
+            EXPECT_EQ(amount->text(), QString::fromLatin1(typed));
+        }
+        // Empty books 0, as before, and opens the next step.
+        box("Edit1")->clear();
+        prompt->clear();
+        button(step)->click();
+        EXPECT_FALSE(prompt->texts_shown().contains(u("请输入数字！")));
+    }
+    EXPECT_EQ(stored("xsd_zb", "SH", doc().number(), "ID").toString(), QStringLiteral("T"));
+    EXPECT_EQ(stored("xsd_zb", "QX", doc().number(), "ID").toString(), QStringLiteral("T"));
+}
+
+// A counter's 1024 × 768 screen gives the order window about 850 × 628 in the
+// main window's work area: every box keeps its room, eight lines show, and the
+// footer's total and every column title are whole.
+TEST_F(OrderWindowTest, ACountersScreenShowsEveryBoxAndEightLines)
+{
+    const QSize workArea(851, 628);
+    EXPECT_LE(window->minimumSizeHint().width(), workArea.width());
+    EXPECT_LE(window->minimumSizeHint().height(), workArea.height());
+    window->resize(workArea);
+    button("addButton")->click();
+    typeCustomer(QStringLiteral("K1"));
+    for (int i = 0; i < 10; ++i)
+        doc().placeProduct(QStringLiteral("P2"), -1);
+    QCoreApplication::processEvents();
+
+    GridView *view = window->lineView();
+    const int rowHeight = view->verticalHeader()->defaultSectionSize();
+    EXPECT_GE(view->viewport()->height() / rowHeight, 8);
+    for (int c = 0; c < view->model()->columnCount(); ++c) {
+        const QString title = view->model()->headerData(c, Qt::Horizontal).toString();
+        if (!view->isColumnHidden(c))
+            EXPECT_GE(view->columnWidth(c), view->horizontalHeader()->fontMetrics().horizontalAdvance(title))
+                << title.toStdString();
+    }
+    // The total of 金额 lies within the visible part of the grid.
+    const int je = window->lineModel()->columnOf("JE");
+    const QString total = window->lineFooter()->text(je);
+    EXPECT_TRUE(total.contains(QStringLiteral("5000.00")));
+    EXPECT_GE(view->viewport()->width() - view->horizontalHeader()->sectionViewportPosition(je),
+              view->fontMetrics().horizontalAdvance(total) + 6);
+    // Each caption of the paid amounts stands clear of its box.
+    for (const char *field : {"SS", "HK"}) {
+        QLineEdit *b = box(field);
+        const QLabel *caption = nullptr;
+        for (QLabel *l : b->parentWidget()->findChildren<QLabel *>())
+            if (l->geometry().center().y() >= b->geometry().top() && l->geometry().center().y() <= b->geometry().bottom())
+                caption = l;
+        ASSERT_NE(caption, nullptr) << field;
+        EXPECT_LE(caption->geometry().left() + caption->fontMetrics().horizontalAdvance(caption->text()),
+                  b->geometry().left())
+            << field;
+    }
 }
 
 TEST_F(OrderWindowTest, RightsOfTheUserShapeTheWindow)
