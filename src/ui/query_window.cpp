@@ -424,7 +424,8 @@ bool QueryWindow::run(const QueryParams &params)
 
 void QueryWindow::applyVisibleColumns()
 {
-    m_visible = VisibleColumns(m_spec.columns, m_result);
+    // A failed query has no fields at all: its columns stay as they were described.
+    m_visible = VisibleColumns(m_spec.columns, m_result && m_result->fieldCount() > 0 ? m_result : nullptr);
     for (int c = 0; c < m_model->columnCount(); ++c)
         m_view->setColumnShown(c, m_visible.isShown(c));
     m_footer->update();

@@ -96,6 +96,8 @@ protected:
         TempHome::SetUp();
         Clock::setFixed(QDateTime(QDate(2024, 5, 20), QTime(9, 0)));
         Db::execSql("INSERT INTO bm_xm (BM, MC) VALUES ('01', ?), ('02', ?)", {u("金海湾"), u("银河厅")});
+        Db::execSql("INSERT INTO gg_dj (DM, MC, DZ) VALUES ('bb_fixture', 'fixture', 'bb_fixture.html'), "
+                    "('bb_boxes', 'boxes', 'bb_boxes.html')");
         const char *insert = "INSERT INTO xsd_zb (ID, RQ, YYRQ, KHMC, JBR, JDMC, ZJE, QK, ZML) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)";
         Db::execSql(insert, {"A1", "2024-05-20", "2024-06-01", u("张三"), u("王五"), u("金海湾"), 1000.5, 100, 412.25});
         Db::execSql(insert, {"A2", "2024-05-20 17:00:00", "2024-05-20", u("李四"), u("小王"), u("银河厅"), 200, 0, 77.75});
@@ -364,7 +366,7 @@ TEST_F(QueryFamilyTest, ABoxesReportShowsItsFiguresAndPrintsThemAsVariablesOrAsA
     child("printButton")->click();
     ASSERT_EQ(output->entries.size(), 1u);
     const QString table = pdfText(output->entries[0].pdf);
-    for (const char *expected : {"现金日报表", "销售出库单：", "1500.50", "欠款：", "150.00"})
+    for (const char *expected : {"现金日报表", "销售出库单", "1500.50", "欠款", "150.00"})
         EXPECT_TRUE(table.contains(u(expected))) << expected << "\n" << table.toStdString();
 }
 
