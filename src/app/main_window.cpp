@@ -11,11 +11,10 @@
 #include "core/settings.h"
 #include "core/text/pinyin.h"
 #include "maintenance/backup.h"
-#include "reminders/ui/birthday_window.h"
-#include "reminders/ui/lapsed_window.h"
 #include "system/company_info.h"
 #include "system/menu_catalog.h"
 #include "ui/app_events.h"
+#include "ui/floating_window.h"
 
 #include <QAction>
 #include <optional>
@@ -364,14 +363,6 @@ void Tform1::runEntry(const QString &windowClass, const QString &caption)
 
 QWidget *Tform1::openWindow(const QString &className, const QString &caption)
 {
-    // The two member reminders stand free on top of every window and live for the whole run.
-    if (className == QLatin1String("TSRTX") || className == QLatin1String("TXFTX")) {
-        MemberReminderWindow *reminder = className == QLatin1String("TSRTX")
-                                             ? static_cast<MemberReminderWindow *>(TSRTX::instance())
-                                             : TXFTX::instance();
-        reminder->showCentred();
-        return reminder;
-    }
     if (QMdiSubWindow *open = m_children.value(className)) {
         open->showNormal();
         m_area->setActiveSubWindow(open);
@@ -383,6 +374,10 @@ QWidget *Tform1::openWindow(const QString &className, const QString &caption)
     QWidget *w = kind->create();
     if (!w)
         return nullptr;
+    if (kind->floating) {
+        FloatingWindow::show(w);
+        return w;
+    }
     if (w->windowTitle().isEmpty())
         w->setWindowTitle(caption);
     if (kind->dialog) {
@@ -468,10 +463,8 @@ void Tform1::closeEvent(QCloseEvent *event)
         return;
     }
     event->accept();
-    // The free-standing reminders would otherwise keep the program running on their own.
-    for (QWidget *reminder : {static_cast<QWidget *>(TSRTX::existing()), static_cast<QWidget *>(TXFTX::existing())})
-        if (reminder)
-            reminder->hide();
+    // Floating windows would otherwise keep the program running on their own.
+    FloatingWindow::hideAll();
 }
 
 bool Tform1::closeChildWindows()

@@ -20,7 +20,9 @@
 #include "masterdata/ui/category_window.h"
 #include "masterdata/ui/product_window.h"
 #include "orders/ui/order_window.h"
-#include "reminders/ui/order_reminder_window.h"
+#include "reminders/order_reminders.h"
+#include "reminders/ui/birthday_window.h"
+#include "reminders/ui/lapsed_window.h"
 #include "reminders/ui/wedding_reminder_window.h"
 #include "system/employee_list.h"
 #include "system/ui/company_window.h"
@@ -29,6 +31,7 @@
 #include "system/ui/permission_window.h"
 #include "system/ui/settings_window.h"
 #include "ui/grid_window.h"
+#include "ui/query_window.h"
 
 #include <vector>
 
@@ -58,6 +61,23 @@ const std::vector<GridMember> &gridMembers()
         return m;
     }();
     return members;
+}
+
+const std::vector<QueryMember> &queryMembers()
+{
+    static const std::vector<QueryMember> members = {
+        // 布场提醒 / 取件提醒: the orders falling due in the coming days.
+        {"TbbxsdPSTX", "布场提醒", [] { return OrderReminders::spec(OrderReminders::Kind::Decoration); }},
+        {"TbbxsdQXTX", "取件提醒", [] { return OrderReminders::spec(OrderReminders::Kind::PickUp); }},
+    };
+    return members;
+}
+
+// A floating window: the one window of the run.
+template <typename W>
+WindowKind floating(const char *className)
+{
+    return {className, [] { return static_cast<QWidget *>(W::instance()); }, false, false, true};
 }
 
 } // namespace
@@ -90,12 +110,16 @@ const std::vector<WindowKind> &windowKinds()
             kind<Tskd>("Tskd", false, true),
             kind<TCZD>("TCZD"),
             kind<TDXJFD>("TDXJFD"),
-            kind<TbbxsdPSTX>("TbbxsdPSTX", false, true),
-            kind<TbbxsdQXTX>("TbbxsdQXTX", false, true),
             kind<TBBHQTX>("TBBHQTX", false, true),
+            // 生日提醒 and 客户流失提醒 stand free on top of every window and live for the whole run.
+            floating<TSRTX>("TSRTX"),
+            floating<TXFTX>("TXFTX"),
         };
         for (const GridMember &member : gridMembers())
             k.push_back({member.className, [&member] { return static_cast<QWidget *>(createGridWindow(member)); },
+                         false, member.fillWorkArea});
+        for (const QueryMember &member : queryMembers())
+            k.push_back({member.className, [&member] { return static_cast<QWidget *>(createQueryWindow(member)); },
                          false, member.fillWorkArea});
         return k;
     }();
@@ -131,4 +155,20 @@ GridWindow *createGridWindow(const GridMember &member, QWidget *parent)
     if (member.setup)
         member.setup(window);
     return window;
+}
+
+const QueryMember *findQueryMember(const QString &className)
+{
+    for (const QueryMember &m : queryMembers())
+        if (className == QLatin1String(m.className))
+            return &m;
+    return nullptr;
+}
+
+QueryWindow *createQueryWindow(const QueryMember &member, QWidget *parent)
+{
+    QuerySpec spec = member.spec();
+    spec.objectName = QString::fromLatin1(member.className);
+    spec.caption = QString::fromUtf8(member.caption);
+    return new QueryWindow(std::move(spec), parent);
 }

@@ -6,7 +6,9 @@
 #include <functional>
 
 class GridWindow;
+class QueryWindow;
 class QWidget;
+struct QuerySpec;
 
 // Which class builds the window a menu entry names. Entries whose window a
 // later version brings are simply absent: opening them does nothing.
@@ -18,6 +20,9 @@ struct WindowKind
     // Lists and documents take the whole work area, less a few pixels; the
     // small setting windows keep their own size.
     bool fillWorkArea = false;
+    // A floating window (FloatingWindow): made once, on top of the others,
+    // outside the work area; `create` answers the one window of the run.
+    bool floating = false;
 };
 
 const WindowKind *findWindowKind(const QString &className);
@@ -42,6 +47,20 @@ struct GridMember
 const GridMember *findGridMember(const QString &className);
 // A new window of a member; it deletes itself when closed.
 GridWindow *createGridWindow(const GridMember &member, QWidget *parent = nullptr);
+
+// A query or report window described as data: the catalog makes a plain
+// QueryWindow of its spec, named and titled as given.
+struct QueryMember
+{
+    const char *className; // the window's objectName ("TbbxsdPSTX")
+    const char *caption;   // its title ("布场提醒")
+    std::function<QuerySpec()> spec;
+    bool fillWorkArea = true;
+};
+
+const QueryMember *findQueryMember(const QString &className);
+// A new window of a member; it deletes itself when closed.
+QueryWindow *createQueryWindow(const QueryMember &member, QWidget *parent = nullptr);
 
 // Registers the pickers that grid cells and windows open by name (customer,
 // product, supplier, points goods, items). The program's start and the test

@@ -1,7 +1,6 @@
 #include "reminders/order_reminders.h"
 
 #include "core/clock.h"
-#include "system/report_data.h"
 
 namespace OrderReminders {
 
@@ -49,14 +48,7 @@ Days coming(int days)
     return {today, today.addDays(qint64(days) - 1)};
 }
 
-std::optional<int> dayCount(const QString &text)
-{
-    bool ok = false;
-    const int n = text.trimmed().toInt(&ok);
-    if (!ok)
-        return std::nullopt;
-    return n;
-}
+std::optional<int> dayCount(const QString &text) { return QueryDayBox::count(text); }
 
 QueryText query(Kind kind, const Days &days)
 {
@@ -86,15 +78,19 @@ QueryText query(Kind kind, const Days &days)
     return t;
 }
 
-QuerySpec spec(Kind kind, std::function<Days()> days)
+QuerySpec spec(Kind kind)
 {
     const bool decoration = kind == Kind::Decoration;
     QuerySpec q;
     q.objectName = objectName(kind);
     q.caption = caption(kind);
     q.dateRange = false;
-    q.runOnOpen = false; // the window runs 查询 itself once its day box is read
-    q.sql = [kind, days](const QueryParams &) { return query(kind, days()); };
+    q.dayBox = QueryDayBox{QStringLiteral("XSD"), settingsKey(kind), QStringLiteral("30"), QStringLiteral("显示最近"),
+                           daysLabel(kind)};
+    q.toolbar.queryButton = QStringLiteral("查询");
+    q.toolbar.summaryRepeatsLast = true;
+    q.gridHint = QStringLiteral("双击可打开对应单据");
+    q.sql = [kind](const QueryParams &p) { return query(kind, {p.from, p.to}); };
     q.fields = {{QStringLiteral("SH"), Schema::Type::Text, 0},
                 {QStringLiteral("WC"), Schema::Type::Text, 0},
                 {QStringLiteral("QX"), Schema::Type::Text, 0}};
@@ -166,6 +162,12 @@ QuerySpec spec(Kind kind, std::function<Days()> days)
         c.push_back(shot);
 
     q.printCode = printCode();
+    q.printVariables = {
+        {QStringLiteral("kdrq1"), [](const QueryParams &p) { return QVariant(p.from); }},
+        {QStringLiteral("kdrq2"), [](const QueryParams &p) { return QVariant(p.to); }},
+        {QStringLiteral("kdSH"), [kind](const QueryParams &) { return QVariant(approvalState(kind)); }},
+        {QStringLiteral("kdSK"), [](const QueryParams &) { return QVariant(paymentState()); }},
+    };
     q.targetWindow = QStringLiteral("Txsd");
     q.numberField = QStringLiteral("ID");
     return q;
@@ -199,13 +201,5 @@ QString approvalState(Kind kind)
 QString paymentState() { return QStringLiteral("全部"); }
 
 QString printCode() { return QStringLiteral("bb_xsd"); }
-
-void addPrintVariables(ReportData &data, Kind kind, const Days &days)
-{
-    data.setVariable(QStringLiteral("kdrq1"), days.first);
-    data.setVariable(QStringLiteral("kdrq2"), days.last);
-    data.setVariable(QStringLiteral("kdSH"), approvalState(kind));
-    data.setVariable(QStringLiteral("kdSK"), paymentState());
-}
 
 } // namespace OrderReminders

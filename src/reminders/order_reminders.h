@@ -4,8 +4,6 @@
 #include <QDate>
 #include <QString>
 
-class ReportData;
-
 // 布场提醒 and 取件提醒: the wedding orders falling due in the coming days,
 // read-only lists of the query window family.
 //
@@ -38,9 +36,10 @@ std::optional<int> dayCount(const QString &text);
 // The SELECT of a list over the given days, every value bound.
 QueryText query(Kind kind, const Days &days);
 
-// The query window of a list; its SELECT reads the days through `days`,
-// which the window sets before each run.
-QuerySpec spec(Kind kind, std::function<Days()> days);
+// The query window of a list: "显示最近" [day box, kept in settingsKey]
+// and "查询" read the days; 汇总 runs again over the days last read; the
+// print answers kdrq1, kdrq2, kdSH and kdSK.
+QuerySpec spec(Kind kind);
 
 QString objectName(Kind kind); // "TbbxsdPSTX" / "TbbxsdQXTX"
 QString caption(Kind kind);    // "布场提醒" / "取件提醒"
@@ -54,7 +53,5 @@ QString paymentState();
 // The print template's code (gg_dj.DM).
 QString printCode();
 
-// The variables of the print: kdrq1, kdrq2 (the first and last day), kdSH, kdSK.
-void addPrintVariables(ReportData &data, Kind kind, const Days &days);
 
 } // namespace OrderReminders

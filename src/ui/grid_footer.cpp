@@ -52,7 +52,8 @@ void GridFooter::recompute() const
     std::vector<int> rows;
     for (int c = 0; c < model->columnCount(); ++c) {
         const GridColumn &column = model->column(c);
-        if (column.footer == FooterKind::None || !model->isViewable(c))
+        // A column out of sight (hidden, or withheld by a right) totals nothing.
+        if (column.footer == FooterKind::None || !model->isViewable(c) || m_view->isColumnHidden(c))
             continue;
         if (column.footer == FooterKind::Count) {
             // A label with a place for the count ("合计:(%1条)") takes it there; else it goes after the label.

@@ -148,13 +148,13 @@ TEST_F(QueryWindowTest, QueriesTheDateRangeAndFlagsAndSumsTheRowsInSight)
 
     // A state flag changes the SELECT.
     child<QCheckBox>("audited")->setChecked(true);
-    child<QPushButton>("queryButton")->click();
+    child<QPushButton>("summaryButton")->click();
     EXPECT_EQ(shownIds(), QStringList({"X001"}));
     EXPECT_EQ(footer("JE"), "合计：300.30");
 
     child<QCheckBox>("audited")->setChecked(false);
     child<QDateEdit>("fromDate")->setDate(QDate(2024, 1, 1));
-    child<QPushButton>("queryButton")->click();
+    child<QPushButton>("summaryButton")->click();
     EXPECT_EQ(shownIds(), QStringList({"X001", "X002", "X003"}));
     EXPECT_EQ(footer("JE"), "合计：1299.60");
 
@@ -167,7 +167,7 @@ TEST_F(QueryWindowTest, QueriesTheDateRangeAndFlagsAndSumsTheRowsInSight)
     filter->setText("0.30");
     EXPECT_EQ(shownIds(), QStringList({"X001", "X002"})); // "300.30" and "0.30" as shown
     // A new query keeps the filter on its rows.
-    child<QPushButton>("queryButton")->click();
+    child<QPushButton>("summaryButton")->click();
     EXPECT_EQ(shownIds(), QStringList({"X001", "X002"}));
 }
 

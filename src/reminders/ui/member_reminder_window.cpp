@@ -3,14 +3,13 @@
 #include "core/db/record_set.h"
 #include "core/prompt.h"
 #include "reminders/member_reminder_grid.h"
+#include "ui/floating_window.h"
 
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QShortcut>
 #include <QTableView>
 #include <QTimer>
@@ -21,9 +20,8 @@ MemberReminderWindow::MemberReminderWindow(const QString &objectName, const QStr
     : GridWindow(caption, std::move(spec)), m_maxDays(maxDays)
 {
     setObjectName(objectName);
-    setWindowFlags(Qt::Window | Qt::WindowStaysOnTopHint);
-    // Made once for the whole run: closing hides.
-    setAttribute(Qt::WA_DeleteOnClose, false);
+    // Made once for the whole run, on top of the others: closing hides.
+    FloatingWindow::prepare(this);
 
     // No navigator, filter, save or export: the list is the reminder's rows,
     // and each edit is written at once.
@@ -66,19 +64,7 @@ MemberReminderWindow::MemberReminderWindow(const QString &objectName, const QStr
     resize(900, 500);
 }
 
-void MemberReminderWindow::showCentred()
-{
-    if (!isVisible()) {
-        if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-            QRect frame(QPoint(), size());
-            frame.moveCenter(screen->availableGeometry().center());
-            move(frame.topLeft());
-        }
-    }
-    show();
-    raise();
-    activateWindow();
-}
+void MemberReminderWindow::showCentred() { FloatingWindow::show(this); }
 
 void MemberReminderWindow::checkDays(const QString &text)
 {

@@ -68,5 +68,4 @@ private:
     QPushButton *m_query = nullptr;
     QHBoxLayout *m_options = nullptr;
     bool m_writeQueued = false;
-    bool m_placed = false;
 };

@@ -11,7 +11,7 @@
 #include "core/session.h"
 #include "core/settings.h"
 #include "orders/ui/order_window.h"
-#include "reminders/ui/order_reminder_window.h"
+#include "reminders/order_reminders.h"
 #include "system/report_data.h"
 #include "system/report_engine.h"
 #include "system/ui/print_format_window.h"
@@ -21,6 +21,7 @@
 #include "ui/grid_filter.h"
 #include "ui/grid_footer.h"
 #include "ui/grid_view.h"
+#include "ui/query_window.h"
 #include "ui/row_model.h"
 
 #include <QAbstractItemModelTester>
@@ -89,11 +90,11 @@ protected:
         loginAs("001");
     }
 
-    OrderReminderWindow *open(Kind kind)
+    QueryWindow *open(Kind kind)
     {
         const WindowKind *k = findWindowKind(OrderReminders::objectName(kind));
         EXPECT_NE(k, nullptr);
-        window = qobject_cast<OrderReminderWindow *>(k->create());
+        window = qobject_cast<QueryWindow *>(k->create());
         EXPECT_TRUE(window);
         window->show();
         return window;
@@ -124,7 +125,7 @@ protected:
     }
 
     std::unique_ptr<RecordingPrintOutput> output;
-    QPointer<OrderReminderWindow> window;
+    QPointer<QueryWindow> window;
 };
 
 TEST_F(OrderReminderWindowTest, ShowingRunsTheListOfTheRememberedDaysWithItsFooters)
@@ -161,7 +162,7 @@ TEST_F(OrderReminderWindowTest, ShowingRunsTheListOfTheRememberedDaysWithItsFoot
     days->setText("4");
     child("queryButton")->click();
     EXPECT_EQ(shownIds(), QStringList({"D1", "D2", "D3"}));
-    EXPECT_EQ(window->days().last, QDate(2024, 5, 23));
+    EXPECT_EQ(window->lastParams().to, QDate(2024, 5, 23));
     Db::execSql("UPDATE xsd_zb SET SH = 'T' WHERE ID = 'D3'");
     days->setText("0");
     child("summaryButton")->click(); // the days of the last 查询
@@ -208,7 +209,7 @@ TEST_F(OrderReminderWindowTest, ProfitNeedsRightTenInGridExportAndPrint)
             open(kind);
             EXPECT_EQ(columnShown("ZML"), c.profit) << c.rights << int(kind);
             EXPECT_EQ(footer("ZML").isEmpty(), !c.profit) << c.rights << int(kind);
-            const ReportData data = window->reminderPrintData();
+            const ReportData data = window->printData();
             ASSERT_FALSE(data.lines.isEmpty());
             EXPECT_EQ(data.lines.front().contains("ZML"), c.profit) << c.rights << int(kind);
 
@@ -261,7 +262,7 @@ TEST_F(OrderReminderWindowTest, DoubleClickOpensTheOrderInTxsdThroughTheMainWind
     ASSERT_TRUE(App::settings().setValue("dl", "srtx", "F"));
     Tform1 main;
     main.show();
-    window = qobject_cast<OrderReminderWindow *>(main.openWindow("TbbxsdPSTX", u("布场提醒")));
+    window = qobject_cast<QueryWindow *>(main.openWindow("TbbxsdPSTX", u("布场提醒")));
     ASSERT_TRUE(window);
     ASSERT_EQ(shownIds(), QStringList({"D1", "D2"}));
     QSignalSpy requests(&AppEvents::instance(), &AppEvents::openDocument);
