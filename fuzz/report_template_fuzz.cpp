@@ -2,8 +2,8 @@
 // designer. The input is the template; it is rendered with a small order and
 // its paper is read from its meta tags.
 #include "fuzz_support.h"
-#include "system/report_data.h"
-#include "system/report_engine.h"
+#include "print/report_data.h"
+#include "print/report_engine.h"
 
 #include <QDate>
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "system/report_data.h"
+#include "print/report_data.h"
 
 #include <QList>
 #include <QVariantMap>

@@ -85,8 +85,8 @@ QuerySpec spec(Kind kind)
     q.objectName = objectName(kind);
     q.caption = caption(kind);
     q.dateRange = false;
-    q.dayBox = QueryDayBox{QStringLiteral("XSD"), settingsKey(kind), QStringLiteral("30"), QStringLiteral("显示最近"),
-                           daysLabel(kind)};
+    q.dayBox = QueryDayBox{kind == Kind::Decoration ? Ini::Reminders::decorationDays : Ini::Reminders::pickupDays,
+                           QStringLiteral("显示最近"), daysLabel(kind)};
     q.toolbar.queryButton = QStringLiteral("查询");
     q.toolbar.summaryRepeatsLast = true;
     q.gridHint = QStringLiteral("双击可打开对应单据");
@@ -181,11 +181,6 @@ QString objectName(Kind kind)
 QString caption(Kind kind)
 {
     return kind == Kind::Decoration ? QStringLiteral("布场提醒") : QStringLiteral("取件提醒");
-}
-
-QString settingsKey(Kind kind)
-{
-    return kind == Kind::Decoration ? QStringLiteral("PSTX") : QStringLiteral("QXTX");
 }
 
 QString daysLabel(Kind kind)

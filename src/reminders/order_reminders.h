@@ -36,14 +36,13 @@ std::optional<int> dayCount(const QString &text);
 // The SELECT of a list over the given days, every value bound.
 QueryText query(Kind kind, const Days &days);
 
-// The query window of a list: "显示最近" [day box, kept in settingsKey]
+// The query window of a list: "显示最近" [day box, kept in [XSD] PSTX / QXTX]
 // and "查询" read the days; 汇总 runs again over the days last read; the
 // print answers kdrq1, kdrq2, kdSH and kdSK.
 QuerySpec spec(Kind kind);
 
 QString objectName(Kind kind); // "TbbxsdPSTX" / "TbbxsdQXTX"
 QString caption(Kind kind);    // "布场提醒" / "取件提醒"
-QString settingsKey(Kind kind); // [XSD] PSTX / QXTX: the day count
 // The label after the day box.
 QString daysLabel(Kind kind);
 // The fixed states the print tells (kdSH, kdSK).

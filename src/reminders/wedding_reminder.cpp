@@ -41,6 +41,5 @@ GridSpec spec(const QString &days)
     return s;
 }
 
-QString settingsKey() { return QStringLiteral("HQTX"); }
 
 } // namespace WeddingReminder

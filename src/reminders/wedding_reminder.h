@@ -19,7 +19,5 @@ std::optional<std::vector<GridCondition>> conditions(const QString &days);
 // The grid over the members of `days` (no rows when it is not a whole number).
 GridSpec spec(const QString &days);
 
-// [XSD] HQTX: the remembered day count.
-QString settingsKey();
 
 } // namespace WeddingReminder

@@ -5,10 +5,10 @@
 #include "core/prompt.h"
 #include "core/session.h"
 #include "core/settings.h"
-#include "system/report_data.h"
-#include "system/table_report.h"
-#include "system/ui/print_format_window.h"
-#include "system/ui/print_sequences.h"
+#include "print/report_data.h"
+#include "print/table_report.h"
+#include "ui/print_format_window.h"
+#include "ui/print_sequences.h"
 #include "ui/app_events.h"
 #include "ui/enter_moves_focus.h"
 #include "ui/grid_filter.h"
@@ -237,7 +237,7 @@ void QueryWindow::buildInputs(QHBoxLayout *row)
     }
     if (m_spec.dayBox) {
         const QueryDayBox &d = *m_spec.dayBox;
-        m_dayBox = new QLineEdit(App::settings().value(d.section, d.key, d.initialText), this);
+        m_dayBox = new QLineEdit(d.setting.get(), this);
         m_dayBox->setObjectName(QStringLiteral("dayBox"));
         m_dayBox->setMaximumWidth(60);
         labelled(d.labelBefore, m_dayBox);
@@ -246,7 +246,7 @@ void QueryWindow::buildInputs(QHBoxLayout *row)
         connect(m_dayBox, &QLineEdit::textEdited, this, [this](const QString &text) {
             // Remembered as typed, even when the window closes without a query.
             const QueryDayBox &box = *m_spec.dayBox;
-            if (Outcome written = App::settings().setValue(box.section, box.key, text); !written)
+            if (Outcome written = box.setting.set(text); !written)
                 prompt().warn(written.text());
         });
     }

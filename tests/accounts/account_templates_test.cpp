@@ -1,7 +1,7 @@
 #include "support/pdf_text.h"
 #include "support/temp_home.h"
 
-#include "system/report_engine.h"
+#include "print/report_engine.h"
 
 #include <QFile>
 

@@ -3,7 +3,7 @@
 
 #include "core/db/database.h"
 #include "orders/order_print_data.h"
-#include "system/report_engine.h"
+#include "print/report_engine.h"
 
 #include <QFile>
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/ini.h"
 #include "core/db/figures.h"
 #include "core/db/grid_spec.h"
 #include "core/db/query_result.h"
@@ -63,9 +64,7 @@ struct QueryDateBasis
 // today + N − 1 (none when N < 1); any other text is refused.
 struct QueryDayBox
 {
-    QString section;      // the settings section ("XSD")
-    QString key;          // its key ("PSTX")
-    QString initialText;  // the setting's default ("30")
+    Ini::Text setting;    // where the text is kept, with its default ([XSD] PSTX, "30")
     QString labelBefore;  // "显示最近"
     QString labelAfter;   // "天以内要拍摄的单据"
 

@@ -1,5 +1,7 @@
 #include "reminders/ui/wedding_reminder_window.h"
 
+#include "core/ini.h"
+
 #include "core/db/record_set.h"
 #include "core/prompt.h"
 #include "core/session.h"
@@ -13,10 +15,7 @@
 
 namespace {
 
-QString storedDays()
-{
-    return App::settings().value(QStringLiteral("XSD"), WeddingReminder::settingsKey(), QStringLiteral("30"));
-}
+QString storedDays() { return Ini::Reminders::weddingDays.get(); }
 
 } // namespace
 
@@ -42,8 +41,7 @@ TBBHQTX::TBBHQTX(QWidget *parent) : GridWindow(QStringLiteral("婚期提醒"), W
 
     connect(summaryButton, &QPushButton::clicked, this, &TBBHQTX::summary);
     connect(days, &QLineEdit::textEdited, this, [](const QString &text) {
-        if (Outcome written = App::settings().setValue(QStringLiteral("XSD"), WeddingReminder::settingsKey(), text);
-            !written)
+        if (Outcome written = Ini::Reminders::weddingDays.set(text); !written)
             prompt().warn(written.text());
     });
     connect(days, &QLineEdit::returnPressed, this, &TBBHQTX::summary);

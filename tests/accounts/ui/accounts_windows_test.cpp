@@ -6,7 +6,7 @@
 #include "accounts/ui/receipt_window.h"
 #include "accounts/ui/redemption_window.h"
 #include "accounts/ui/topup_window.h"
-#include "system/ui/print_sequences.h"
+#include "ui/print_sequences.h"
 #include "ui/pickers.h"
 
 #include <QApplication>

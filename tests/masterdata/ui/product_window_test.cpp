@@ -8,7 +8,7 @@
 #include "masterdata/ui/category_window.h"
 #include "masterdata/ui/picture_window.h"
 #include "masterdata/ui/product_window.h"
-#include "system/ui/print_sequences.h"
+#include "ui/print_sequences.h"
 #include "ui/row_model.h"
 
 #include <QAbstractItemModelTester>

@@ -8,7 +8,7 @@
 #include "core/settings.h"
 #include "masterdata/ui/product_short_list.h"
 #include "orders/ui/order_window.h"
-#include "system/ui/print_sequences.h"
+#include "ui/print_sequences.h"
 #include "ui/grid_footer.h"
 #include "ui/grid_view.h"
 #include "ui/pickers.h"

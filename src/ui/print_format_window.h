@@ -1,5 +1,5 @@
 #pragma once
-#include "system/report_data.h"
+#include "print/report_data.h"
 #include "ui/grid_window.h"
 
 #include <QStringList>

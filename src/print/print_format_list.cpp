@@ -1,4 +1,4 @@
-#include "system/print_format_list.h"
+#include "print/print_format_list.h"
 
 #include "core/home.h"
 #include "core/session.h"

@@ -1,4 +1,4 @@
-#include "system/report_data.h"
+#include "print/report_data.h"
 
 #include "core/db/database.h"
 #include "core/db/schema.h"

@@ -1,6 +1,6 @@
 #pragma once
-#include "system/report_engine.h"
-#include "system/table_report.h"
+#include "print/report_engine.h"
+#include "print/table_report.h"
 
 #include <QString>
 #include <vector>

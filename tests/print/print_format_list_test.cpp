@@ -3,8 +3,8 @@
 #include "core/db/database.h"
 #include "core/home.h"
 #include "core/session.h"
-#include "system/print_format_list.h"
-#include "system/report_engine.h"
+#include "print/print_format_list.h"
+#include "print/report_engine.h"
 
 #include <QFileInfo>
 

@@ -1,4 +1,4 @@
-#include "system/ui/print_format_window.h"
+#include "ui/print_format_window.h"
 #include "ui/button_line_edit.h"
 
 #include "core/db/database.h"
@@ -6,8 +6,8 @@
 #include "core/prompt.h"
 #include "core/db/record_set.h"
 #include "core/session.h"
-#include "system/print_format_list.h"
-#include "system/ui/report_preview.h"
+#include "print/print_format_list.h"
+#include "ui/report_preview.h"
 #include "ui/row_model.h"
 
 #include <QAbstractButton>

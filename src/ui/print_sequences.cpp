@@ -1,11 +1,11 @@
-#include "system/ui/print_sequences.h"
+#include "ui/print_sequences.h"
 
 #include "core/ini.h"
 #include "core/db/database.h"
 #include "core/prompt.h"
 #include "core/session.h"
 #include "core/settings.h"
-#include "system/ui/report_preview.h"
+#include "ui/report_preview.h"
 
 #include <QDir>
 #include <QFile>

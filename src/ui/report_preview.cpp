@@ -1,4 +1,4 @@
-#include "system/ui/report_preview.h"
+#include "ui/report_preview.h"
 
 #include "core/prompt.h"
 

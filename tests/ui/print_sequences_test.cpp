@@ -7,8 +7,8 @@
 #include "core/home.h"
 #include "core/session.h"
 #include "core/settings.h"
-#include "system/ui/print_sequences.h"
-#include "system/ui/report_preview.h"
+#include "ui/print_sequences.h"
+#include "ui/report_preview.h"
 
 #include <QAction>
 #include <QFile>

@@ -1,10 +1,10 @@
-#include "system/report_engine.h"
+#include "print/report_engine.h"
 
 #include "core/db/database.h"
 #include "core/home.h"
 #include "core/session.h"
 #include "core/clock.h"
-#include "system/print_format_list.h"
+#include "print/print_format_list.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFile>

@@ -1,5 +1,5 @@
 #pragma once
-#include "system/report_engine.h"
+#include "print/report_engine.h"
 
 #include <QDialog>
 #include <QPointer>

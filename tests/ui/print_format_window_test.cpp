@@ -4,9 +4,9 @@
 #include "core/home.h"
 #include "core/db/record_set.h"
 #include "core/session.h"
-#include "system/print_format_list.h"
-#include "system/ui/print_format_window.h"
-#include "system/ui/report_preview.h"
+#include "print/print_format_list.h"
+#include "ui/print_format_window.h"
+#include "ui/report_preview.h"
 #include "ui/row_model.h"
 
 #include <QAbstractItemModelTester>

@@ -5,9 +5,9 @@
 #include "core/db/database.h"
 #include "core/home.h"
 #include "core/session.h"
-#include "system/report_data.h"
-#include "system/report_engine.h"
-#include "system/table_report.h"
+#include "print/report_data.h"
+#include "print/report_engine.h"
+#include "print/table_report.h"
 
 #include <QFile>
 #include <QImage>

@@ -1,4 +1,4 @@
-#include "system/table_report.h"
+#include "print/table_report.h"
 #include "core/db/grid_spec.h"
 #include "core/db/row_source.h"
 #include "core/export/shown_text.h"
