@@ -3,16 +3,13 @@
 #include "core/clock.h"
 #include "core/db/database.h"
 #include "core/db/record_set.h"
-#include "core/prompt.h"
 #include "core/session.h"
 #include "core/text/money.h"
 #include "core/text/text_utils.h"
 #include "masterdata/customer_search.h"
 #include "masterdata/product_search.h"
 
-#include <QPointer>
 #include <QSqlQuery>
-#include <QTimer>
 #include <cmath>
 
 namespace {
@@ -139,32 +136,37 @@ DocumentSpec OrderDocument::makeSpec(OrderDocument *self)
     };
     s.lines.acceptEdit = [self](const RecordSet &set, int row, const QString &field, const QVariant &value) {
         if (!self->isEditable())
-            return false;
+            return EditVerdict::silent();
         if (field.compare(QLatin1String("SPBM"), Qt::CaseInsensitive) == 0) {
             const QString code = value.toString().trimmed();
-            if (code.isEmpty() || productRow(code).isEmpty()) {
-                prompt().info(QStringLiteral("您输入的编码不存在0！"), QStringLiteral("提示"));
+            QVariantMap product;
+            try {
+                if (!code.isEmpty())
+                    product = productRow(code);
+            } catch (const DbError &e) {
+                EditVerdict failed = EditVerdict::information(QStringLiteral("您输入的编码不存在1！"));
+                failed.detail = e.text();
+                set.removeLaterIfEmpty(row, QStringLiteral("SPBM"));
+                return failed;
+            }
+            if (product.isEmpty()) {
                 // A line that never got a product goes, as a line with an unknown code does.
-                if (set.value(row, set.fieldIndex(QStringLiteral("SPBM"))).toString().isEmpty()) {
-                    QPointer<OrderDocument> guard(self);
-                    QTimer::singleShot(0, self, [guard, row] {
-                        if (guard && row < guard->lineCount() &&
-                            guard->lines()->value(row, guard->lines()->fieldIndex(QStringLiteral("SPBM")))
-                                .toString()
-                                .isEmpty())
-                            guard->lines()->removeRow(row);
-                    });
-                }
-                return false;
+                set.removeLaterIfEmpty(row, QStringLiteral("SPBM"));
+                return EditVerdict::information(QStringLiteral("您输入的编码不存在0！"));
             }
         }
-        return true;
+        return EditVerdict::accept();
     };
-    s.lines.acceptRemove = [self](const RecordSet &, int) { return self->isEditable(); };
+    s.lines.acceptRemove = [self](const RecordSet &, int) {
+        return self->isEditable() ? EditVerdict::accept() : EditVerdict::silent();
+    };
     s.lines.lookupPicked = [self](RecordSet &, int row, const QString &, const QVariantMap &picked) {
         const Outcome o = self->setLineProduct(row, picked.value(QStringLiteral("BM")).toString());
-        if (!o)
-            prompt().info(o.text(), QStringLiteral("提示"));
+        if (o || o.message.isEmpty())
+            return o ? EditVerdict::accept() : EditVerdict::silent();
+        EditVerdict refused = EditVerdict::information(o.message);
+        refused.detail = o.detail;
+        return refused;
     };
     s.headerFields = {QStringLiteral("RQ"),   QStringLiteral("SJ"),   QStringLiteral("KHBM"), QStringLiteral("KHMC"),
                       QStringLiteral("JBR"),  QStringLiteral("SYR"),  QStringLiteral("SYZL"), QStringLiteral("HQR"),
@@ -551,17 +553,25 @@ bool OrderDocument::editLine(int row, const QString &field, const QVariant &valu
     return lines()->editValue(row, lines()->fieldIndex(field), value);
 }
 
-int OrderDocument::placeProduct(const QString &code, int currentRow)
+int OrderDocument::placeProduct(const QString &code, int currentRow, Outcome *why)
 {
-    if (!isLoaded() || !isEditable())
+    if (why)
+        *why = Outcome::success();
+    if (!isLoaded() || !isEditable()) {
+        if (why)
+            *why = Outcome::failure(QString());
         return -1;
+    }
     int row = currentRow;
     const bool free = row >= 0 && row < lineCount() &&
                       lines()->value(row, lines()->fieldIndex(QStringLiteral("SPBM"))).toString().isEmpty();
     if (!free)
         row = appendLine();
-    if (!setLineProduct(row, code))
+    if (Outcome placed = setLineProduct(row, code); !placed) {
+        if (why)
+            *why = placed;
         return -1;
+    }
     return row;
 }
 
@@ -586,19 +596,34 @@ OrderDocument::QuickEntry OrderDocument::quickEntry(const QString &typed, int cu
         r.row = currentRow;
         return r;
     }
+    const QString notFound = QStringLiteral("您输入的商品不存在！");
+    const QString failed = QStringLiteral("您输入的编码不存在3！");
     ProductSearch::Matches found;
-    if (!ProductSearch::find(text, 1, &found)) {
+    if (const Outcome searched = ProductSearch::find(text, 1, &found); !searched) {
         r.result = QuickEntry::Result::Failed;
+        r.outcome = Outcome::failure(failed, searched.detail.isEmpty() ? searched.message : searched.detail);
         return r;
     }
     if (found.total == 0) {
         r.result = QuickEntry::Result::NotFound;
+        r.outcome = Outcome::failure(notFound);
     } else if (found.total > 1) {
         r.result = QuickEntry::Result::Several;
         r.text = text;
     } else {
-        r.row = placeProduct(found.codes.first(), currentRow);
-        r.result = r.row >= 0 ? QuickEntry::Result::Placed : QuickEntry::Result::NotFound;
+        Outcome placed;
+        r.row = placeProduct(found.codes.first(), currentRow, &placed);
+        if (r.row >= 0) {
+            r.result = QuickEntry::Result::Placed;
+        } else if (!placed.detail.isEmpty()) {
+            // The product was found but its line could not be filled.
+            r.result = QuickEntry::Result::Failed;
+            r.outcome = Outcome::failure(failed, placed.detail);
+        } else {
+            // Gone between the search and the reading of its row.
+            r.result = QuickEntry::Result::NotFound;
+            r.outcome = Outcome::failure(notFound);
+        }
     }
     return r;
 }

@@ -104,8 +104,8 @@ bool OrderReminderWindow::summary() { return runQuery(); }
 ReportData OrderReminderWindow::reminderPrintData() const
 {
     ReportData data = printData();
-    // 总毛利 stays off paper for a user who may not see it.
-    const bool profit = App::session().isAdministrator() || App::session().hasRight(QStringLiteral("10"));
+    // 总毛利 stays off paper for a user who may not see it (the administrator included).
+    const bool profit = App::session().hasRight(QStringLiteral("10"));
     if (!profit)
         for (QVariantMap &line : data.lines)
             for (auto it = line.begin(); it != line.end();)
