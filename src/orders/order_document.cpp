@@ -542,14 +542,14 @@ Outcome OrderDocument::setLineProduct(int row, const QString &code)
     return Outcome::success();
 }
 
-bool OrderDocument::editLine(int row, const QString &field, const QVariant &value)
+EditVerdict OrderDocument::editLine(int row, const QString &field, const QVariant &value)
 {
     if (!isEditable())
-        return false;
+        return EditVerdict::silent();
     static const QStringList prices = {QStringLiteral("ZQDJ"), QStringLiteral("ZK"), QStringLiteral("DJ"),
                                        QStringLiteral("JE")};
     if (prices.contains(field.toUpper()) && !userHasRight(QStringLiteral("14")))
-        return false;
+        return EditVerdict::silent();
     return lines()->editValue(row, lines()->fieldIndex(field), value);
 }
 

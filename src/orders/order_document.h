@@ -76,8 +76,9 @@ public:
     // Fills the line from the product of that code (the SPBM rule). An unknown
     // code removes the line and fails with "您输入的编码不存在0！".
     Outcome setLineProduct(int row, const QString &code);
-    // Typing into a line cell by the user (rights 14 for prices, frozen orders refused).
-    bool editLine(int row, const QString &field, const QVariant &value);
+    // Typing into a line cell by the user (rights 14 for prices, frozen orders
+    // refused without a word); the refusal is the caller's to show.
+    EditVerdict editLine(int row, const QString &field, const QVariant &value);
 
     // The quick entry of text typed into 选择商品 with `currentRow` the grid's line.
     struct QuickEntry

@@ -77,8 +77,9 @@ TEST_F(RowModelTest, AmountsAreShownByTheMoneyFormatter)
 }
 
 // Every editor kind refuses what its column cannot hold, with the record
-// set's message, and the cell keeps its old value; what fits goes in (a
-// decimal rounded to the column's scale).
+// set's message told through editRefused (the model shows nothing itself),
+// and the cell keeps its old value; what fits goes in (a decimal rounded to
+// the column's scale).
 TEST_F(RowModelTest, EachEditorRefusesWhatItsColumnCannotHold)
 {
     Db::execSql("INSERT INTO bm_kh (BM, MC, LJXF, SR, JB) VALUES ('100', '张三', 12.5, '1990-01-02', '普通')");
@@ -91,6 +92,8 @@ TEST_F(RowModelTest, EachEditorRefusesWhatItsColumnCannotHold)
     view.setModel(&shown);
     CellDelegate delegate(&model);
     view.setItemDelegate(&delegate);
+    QStringList told;
+    QObject::connect(&model, &RowModel::editRefused, [&](const QModelIndex &, const EditVerdict &v) { told << v.message; });
 
     struct Case
     {
@@ -111,7 +114,7 @@ TEST_F(RowModelTest, EachEditorRefusesWhatItsColumnCannotHold)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.field + std::string(" ") + c.typed.left(12).toStdString());
-        prompt->clear();
+        told.clear();
         const int column = model.columnOf(c.field);
         EXPECT_EQ(model.editorKind(column), c.kind);
         const QModelIndex cell = shown.mapFromSource(model.index(0, column));
@@ -125,9 +128,10 @@ TEST_F(RowModelTest, EachEditorRefusesWhatItsColumnCannotHold)
 
         EXPECT_EQ(accepted, c.message == nullptr);
         if (c.message)
-            EXPECT_EQ(prompt->texts_shown(), QStringList{QString::fromUtf8(c.message)});
+            EXPECT_EQ(told, QStringList{QString::fromUtf8(c.message)});
         else
-            EXPECT_TRUE(prompt->shown.empty()) << prompt->last().toStdString();
+            EXPECT_TRUE(told.isEmpty()) << told.join(',').toStdString();
+        EXPECT_TRUE(prompt->shown.empty()) << prompt->last().toStdString();
         EXPECT_EQ(set.value(0, c.field), c.stored);
     }
 }
@@ -223,6 +227,7 @@ TEST_F(RowModelTest, ALookupCellTakesThePickedRow)
             s.lookupPicked = [](RecordSet &set, int row, const QString &, const QVariantMap &picked) {
                 set.setValue(row, "JSRBM", picked.value("BM"));
                 set.setValue(row, "JSR", picked.value("MC"));
+                return EditVerdict::accept();
             };
         RecordSet set(s);
         ASSERT_TRUE(set.load().ok);
