@@ -35,10 +35,16 @@ inline bool typeIntoCell(QAbstractItemView *view, const QModelIndex &cell, const
     if (!edit)
         return false;
     edit->selectAll();
-    if (paste)
+    if (paste) {
         edit->insert(text);
-    else
-        QTest::keyClicks(edit, text);
+    } else {
+        for (const QChar c : text) {
+            if (c.unicode() < 0x80)
+                QTest::keyClick(edit, c.toLatin1());
+            else // what an input method hands over: the text without a key
+                QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
+    }
     QTest::keyClick(edit, Qt::Key_Return);
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
