@@ -10,6 +10,7 @@
 #include "system/ui/print_sequences.h"
 #include "ui/grid_view.h"
 #include "ui/pickers.h"
+#include "ui/row_model.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -160,7 +161,9 @@ TEST_F(AccountsWindowsTest, ALetterInAReceiptAmountIsRefusedAndTheReceiptStays)
     ASSERT_EQ(r.lineCount(), 1);
     auto *note = w->findChild<QLineEdit *>("BZ");
     ASSERT_NE(note, nullptr);
-    QTest::keyClicks(note, "月底结清");
+    note->setFocus();
+    for (const QChar c : QString::fromUtf8("月底结清"))
+        QTest::sendKeyEvent(QTest::Click, note, Qt::Key_unknown, QString(c), Qt::NoModifier);
     GridView *view = w->lineView();
     const QModelIndex amount = view->model()->index(0, w->lineModel()->columnOf("BCSK"));
     bool boxOverEditor = false;

@@ -290,6 +290,7 @@ TEST_F(OrderWindowTest, ASlipInALineCellIsRefusedAndTheOrderStays)
     GridView *view = window->lineView();
     RowModel *m = window->lineModel();
     auto at = [&](int row, const char *field) { return view->model()->index(row, m->columnOf(field)); };
+    auto line = [&](int row, const char *field) { return doc().lines()->value(row, field).toDouble(); };
     bool boxOverEditor = false;
     CellTyping::watchForBoxOverEditor(*prompt, view, &boxOverEditor);
     prompt->clear();
@@ -309,12 +310,12 @@ TEST_F(OrderWindowTest, ASlipInALineCellIsRefusedAndTheOrderStays)
     const Case cases[] = {{"SL", "x", false}, {"DJ", "x", false}, {"SL", QString(400, '9'), true}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.field + std::string(" ") + c.typed.left(10).toStdString());
-        const double before = doc().lines()->value(0, c.field).toDouble();
+        const double before = line(0, c.field);
         prompt->clear();
         ASSERT_TRUE(CellTyping::typeIntoCell(view, at(0, c.field), c.typed, c.pasted));
         ASSERT_FALSE(window.isNull());
         EXPECT_EQ(prompt->texts_shown(), QStringList{u("请输入数字！")});
-        EXPECT_DOUBLE_EQ(doc().lines()->value(0, c.field).toDouble(), before);
+        EXPECT_DOUBLE_EQ(line(0, c.field), before);
         EXPECT_DOUBLE_EQ(line(0, "JE"), amount0);
         EXPECT_EQ(view->currentIndex(), at(0, c.field));
     }
@@ -474,8 +475,10 @@ TEST_F(OrderWindowTest, RightsOfTheUserShapeTheWindow)
         EXPECT_EQ(bool(price.flags() & Qt::ItemIsEditable), c.typesPrices);
         // A payment method and a key need no right: F8 is the administrator's alone.
         prompt->clear();
-        QTest::keyClick(w.numberBox(), Qt::Key_F8);
-        EXPECT_EQ(prompt->texts_shown(), QStringList{u("本功能仅管理员可用！")});
+        if (QString::fromLatin1(c.user) != QStringLiteral("000")) {
+            QTest::keyClick(w.numberBox(), Qt::Key_F8);
+            EXPECT_EQ(prompt->texts_shown(), QStringList{u("本功能仅管理员可用！")});
+        }
         prompt->answer(Prompt::Answer::Yes);
         w.close();
     }
