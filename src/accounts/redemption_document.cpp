@@ -100,9 +100,8 @@ DocumentSpec RedemptionDocument::makeSpec(RedemptionDocument *self)
         return self->isEditable() ? EditVerdict::accept() : EditVerdict::silent();
     };
     s.lines.lookupPicked = [self](RecordSet &, int row, const QString &, const QVariantMap &picked) {
-        const Outcome o = self->setLineGood(row, picked.value(QStringLiteral("BM")).toString());
-        return o || o.message.isEmpty() ? (o ? EditVerdict::accept() : EditVerdict::silent())
-                                         : EditVerdict::information(o.message);
+        return EditVerdict::of(self->setLineGood(row, picked.value(QStringLiteral("BM")).toString()),
+                               EditVerdict::Box::Information);
     };
     s.headerFields = {QStringLiteral("RQ"), QStringLiteral("KHBM"), QStringLiteral("KH"), QStringLiteral("JBR"),
                       QStringLiteral("BCJF"), QStringLiteral("BZ")};

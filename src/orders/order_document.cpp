@@ -144,10 +144,9 @@ DocumentSpec OrderDocument::makeSpec(OrderDocument *self)
                 if (!code.isEmpty())
                     product = productRow(code);
             } catch (const DbError &e) {
-                EditVerdict failed = EditVerdict::information(QStringLiteral("您输入的编码不存在1！"));
-                failed.detail = e.text();
                 set.removeLaterIfEmpty(row, QStringLiteral("SPBM"));
-                return failed;
+                return EditVerdict::of(Outcome::failure(QStringLiteral("您输入的编码不存在1！"), e.text()),
+                                       EditVerdict::Box::Information);
             }
             if (product.isEmpty()) {
                 // A line that never got a product goes, as a line with an unknown code does.
@@ -161,12 +160,8 @@ DocumentSpec OrderDocument::makeSpec(OrderDocument *self)
         return self->isEditable() ? EditVerdict::accept() : EditVerdict::silent();
     };
     s.lines.lookupPicked = [self](RecordSet &, int row, const QString &, const QVariantMap &picked) {
-        const Outcome o = self->setLineProduct(row, picked.value(QStringLiteral("BM")).toString());
-        if (o || o.message.isEmpty())
-            return o ? EditVerdict::accept() : EditVerdict::silent();
-        EditVerdict refused = EditVerdict::information(o.message);
-        refused.detail = o.detail;
-        return refused;
+        return EditVerdict::of(self->setLineProduct(row, picked.value(QStringLiteral("BM")).toString()),
+                               EditVerdict::Box::Information);
     };
     s.headerFields = {QStringLiteral("RQ"),   QStringLiteral("SJ"),   QStringLiteral("KHBM"), QStringLiteral("KHMC"),
                       QStringLiteral("JBR"),  QStringLiteral("SYR"),  QStringLiteral("SYZL"), QStringLiteral("HQR"),

@@ -15,9 +15,10 @@ class RecordSet;
 // Money and numbers are shown by Money::formatNumber in the column's format,
 // dates in theirs, flags as check boxes.
 //
-// Column rights are the current user's: a column whose viewRight the user
-// lacks shows nothing and is left out of searches, exports and prints; one
-// whose editRight the user lacks is read-only.
+// Column rights are the current user's, the administrator's included (he has
+// no exemption: his row lists the rights he holds): a column whose viewRight
+// the user lacks shows nothing and is left out of searches, exports and
+// prints; one whose editRight the user lacks is read-only.
 class RowModel : public QAbstractTableModel
 {
     Q_OBJECT

@@ -49,10 +49,18 @@ struct EditVerdict
     }
     // Refused with nothing to say (a read-only cell, a document that cannot be edited now).
     static EditVerdict silent() { return EditVerdict{false, QString(), QString(), QString(), Box::Warning}; }
+    // A logic operation's outcome as a verdict: its refusal (message and
+    // detail) in a box of the given kind, caption "提示".
+    static EditVerdict of(const Outcome &outcome, Box box)
+    {
+        if (outcome.ok)
+            return accept();
+        return EditVerdict{false, outcome.message, outcome.detail, QStringLiteral("提示"), box};
+    }
 
     explicit operator bool() const { return accepted; }
     // Whether there is a box to show.
-    bool speaks() const { return !accepted && !message.isEmpty(); }
+    bool speaks() const { return !accepted && !text().isEmpty(); }
     // Message and detail as one text for a message box.
     QString text() const
     {
