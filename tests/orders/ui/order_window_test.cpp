@@ -12,11 +12,15 @@
 #include "system/ui/print_sequences.h"
 #include "ui/grid_footer.h"
 #include "ui/grid_view.h"
+#include "ui/message_prompt.h"
 #include "ui/pickers.h"
 #include "ui/row_model.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QMessageBox>
+#include <QTimer>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -333,6 +337,45 @@ TEST_F(OrderWindowTest, ASlipInALineCellIsRefusedAndTheOrderStays)
     EXPECT_EQ(prompt->shown.at(0).icon, Prompt::Icon::Information);
     EXPECT_EQ(doc().lineCount(), 2);
     EXPECT_FALSE(boxOverEditor);
+    EXPECT_TRUE(window->save());
+}
+
+// With the program's own message box, whose event loop runs while it stands:
+// a letter typed into a line's 数量 is refused, the box dismissed with Enter as
+// the counter staff do, and the window, its lines and its edits live on.
+TEST_F(OrderWindowTest, ALetterInAQuantityIsRefusedByARealMessageBox)
+{
+    button("addButton")->click();
+    quickEntry(QStringLiteral("HS"));
+    quickEntry(QStringLiteral("HC"));
+    ASSERT_EQ(doc().lineCount(), 2);
+    GridView *view = window->lineView();
+    const QModelIndex quantity = view->model()->index(0, window->lineModel()->columnOf("SL"));
+    ASSERT_TRUE(CellTyping::typeIntoCell(view, view->model()->index(1, window->lineModel()->columnOf("SL")), "3"));
+
+    MessagePrompt boxes;
+    installPrompt(&boxes);
+    QStringList dismissed;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            dismissed << box->text();
+            QTest::keyClick(box, Qt::Key_Return);
+        }
+    });
+    answer.start(20);
+    ASSERT_TRUE(CellTyping::typeIntoCell(view, quantity, "x"));
+    for (int i = 0; i < 20 && dismissed.isEmpty(); ++i)
+        QTest::qWait(20);
+    answer.stop();
+    installPrompt(prompt.get());
+
+    ASSERT_FALSE(window.isNull());
+    EXPECT_EQ(dismissed, QStringList{u("请输入数字！")});
+    const RecordSet *lines = doc().lines();
+    EXPECT_DOUBLE_EQ(lines->value(0, "SL").toDouble(), 1);
+    EXPECT_DOUBLE_EQ(lines->value(1, "SL").toDouble(), 3);
+    EXPECT_EQ(view->currentIndex(), quantity);
     EXPECT_TRUE(window->save());
 }
 
