@@ -182,7 +182,7 @@ void SaveOrder(benchmark::State &state)
     int n = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const bool edited = order.doc.editLine(0, QStringLiteral("SL"), ++n % 2 ? quantity + 1 : quantity);
+        const bool edited = order.doc.editLine(0, QStringLiteral("SL"), ++n % 2 ? quantity + 1 : quantity).accepted;
         state.ResumeTiming();
         const Outcome o = order.doc.save();
         if (!edited || !o) {

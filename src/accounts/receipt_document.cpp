@@ -95,9 +95,11 @@ DocumentSpec ReceiptDocument::makeSpec(ReceiptDocument *self)
             self->recalcTotals();
     };
     s.lines.acceptEdit = [self](const RecordSet &, int, const QString &, const QVariant &) {
-        return self->isEditable();
+        return self->isEditable() ? EditVerdict::accept() : EditVerdict::silent();
     };
-    s.lines.acceptRemove = [self](const RecordSet &, int) { return self->isEditable(); };
+    s.lines.acceptRemove = [self](const RecordSet &, int) {
+        return self->isEditable() ? EditVerdict::accept() : EditVerdict::silent();
+    };
     s.headerFields = {QStringLiteral("RQ"), QStringLiteral("KHBM"), QStringLiteral("KHMC"), QStringLiteral("JBR"),
                       QStringLiteral("ZDR"), QStringLiteral("SS"), QStringLiteral("CS"), QStringLiteral("BZ")};
     s.newDefaults = [](Document &doc) {

@@ -4,7 +4,6 @@
 #include "core/clock.h"
 #include "core/db/database.h"
 #include "core/db/record_set.h"
-#include "core/prompt.h"
 #include "core/text/money.h"
 
 #include <QSqlQuery>
@@ -87,18 +86,22 @@ DocumentSpec RedemptionDocument::makeSpec(RedemptionDocument *self)
         self->applyQuantity(row);
         self->recalcTotals();
     };
-    s.lines.acceptEdit = [self](const RecordSet &, int, const QString &field, const QVariant &value) {
+    s.lines.acceptEdit = [self](const RecordSet &set, int row, const QString &field, const QVariant &value) {
         if (!self->isEditable())
-            return false;
+            return EditVerdict::silent();
         if (field.compare(QLatin1String("SPBM"), Qt::CaseInsensitive) == 0 && goodRow(value.toString()).isEmpty()) {
-            prompt().info(unknownGood, QStringLiteral("提示"));
-            return false;
+            // A line that never got a good goes, as one picked with an unknown code does.
+            set.removeLaterIfEmpty(row, QStringLiteral("SPBM"));
+            return EditVerdict::information(unknownGood);
         }
-        return true;
+        return EditVerdict::accept();
     };
-    s.lines.acceptRemove = [self](const RecordSet &, int) { return self->isEditable(); };
+    s.lines.acceptRemove = [self](const RecordSet &, int) {
+        return self->isEditable() ? EditVerdict::accept() : EditVerdict::silent();
+    };
     s.lines.lookupPicked = [self](RecordSet &, int row, const QString &, const QVariantMap &picked) {
-        self->setLineGood(row, picked.value(QStringLiteral("BM")).toString());
+        return EditVerdict::of(self->setLineGood(row, picked.value(QStringLiteral("BM")).toString()),
+                               EditVerdict::Box::Information);
     };
     s.headerFields = {QStringLiteral("RQ"), QStringLiteral("KHBM"), QStringLiteral("KH"), QStringLiteral("JBR"),
                       QStringLiteral("BCJF"), QStringLiteral("BZ")};
@@ -117,6 +120,15 @@ DocumentSpec RedemptionDocument::makeSpec(RedemptionDocument *self)
         if (doc.headerText(QStringLiteral("KHBM")).trimmed().isEmpty() ||
             doc.headerText(QStringLiteral("KH")).trimmed().isEmpty())
             return Outcome::failure(QStringLiteral("请输入客户编码和姓名!"));
+        // A line that never got a good is dropped: it neither saves nor blocks the audit.
+        if (doc.isEditable()) {
+            ++self->m_ruleDepth;
+            const int spbm = doc.lines()->fieldIndex(QStringLiteral("SPBM"));
+            for (int r = doc.lineCount() - 1; r >= 0; --r)
+                if (doc.lines()->value(r, spbm).toString().trimmed().isEmpty())
+                    doc.lines()->removeRow(r);
+            --self->m_ruleDepth;
+        }
         if (doc.lineCount() == 0)
             return Outcome::failure(QStringLiteral("请先选择商品！"));
         if (doc.isEditable())

@@ -4,7 +4,6 @@
 #include "core/db/code_check.h"
 #include "core/db/database.h"
 #include "core/db/record_set.h"
-#include "core/prompt.h"
 #include "core/text/pinyin.h"
 #include "masterdata/member_rules.h"
 
@@ -135,31 +134,27 @@ GridSpec spec()
     };
     s.acceptEdit = [](const RecordSet &set, int row, const QString &field, const QVariant &value) {
         if (field.compare(QLatin1String("BM"), Qt::CaseInsensitive) != 0)
-            return true;
+            return EditVerdict::accept();
         const QString code = value.toString().trimmed();
         const int f = set.fieldIndex(QStringLiteral("BM"));
         if (code.isEmpty())
-            return false;
+            return EditVerdict::silent();
         if (code == set.value(row, f).toString())
-            return true;
+            return EditVerdict::accept();
         const QVariant loaded = set.loadedKey(row);
         if (!loaded.isNull()) {
-            if (Outcome refused = MemberRules::codeChangeRefusal(loaded.toString()); !refused) {
-                prompt().warn(refused.message);
-                return false;
-            }
+            if (Outcome refused = MemberRules::codeChangeRefusal(loaded.toString()); !refused)
+                return EditVerdict::warning(refused.message);
         }
-        return !Db::CheckCodeUnique(QStringLiteral("BM_KH"), code);
+        return Db::CheckCodeUnique(QStringLiteral("BM_KH"), code);
     };
     s.acceptRemove = [](const RecordSet &set, int row) {
         const QVariant loaded = set.loadedKey(row);
         if (loaded.isNull())
-            return true; // never saved: nothing holds it
-        if (Outcome refused = MemberRules::deleteRefusal(loaded.toString()); !refused) {
-            prompt().warn(refused.message);
-            return false;
-        }
-        return true;
+            return EditVerdict::accept(); // never saved: nothing holds it
+        if (Outcome refused = MemberRules::deleteRefusal(loaded.toString()); !refused)
+            return EditVerdict::warning(refused.message);
+        return EditVerdict::accept();
     };
     s.beforeWrite = &MemberRules::checkSave;
     return s;

@@ -4,7 +4,6 @@
 #include "core/db/database.h"
 #include "core/db/record_set.h"
 #include "core/db/transaction.h"
-#include "core/prompt.h"
 #include "core/session.h"
 #include "core/text/pinyin.h"
 
@@ -86,24 +85,23 @@ void applyTo(GridSpec &spec)
 {
     auto previousAccept = spec.acceptEdit;
     spec.acceptEdit = [previousAccept](const RecordSet &set, int row, const QString &field, const QVariant &value) {
-        if (previousAccept && !previousAccept(set, row, field, value))
-            return false;
+        if (previousAccept)
+            if (EditVerdict verdict = previousAccept(set, row, field, value); !verdict)
+                return verdict;
         if (field.compare(QLatin1String("BM"), Qt::CaseInsensitive) != 0)
-            return true;
+            return EditVerdict::accept();
         const QString typed = value.toString().trimmed();
         const QString current = set.value(row, set.fieldIndex(QStringLiteral("BM"))).toString();
         if (typed.isEmpty())
-            return false; // an emptied code box keeps the code it had
+            return EditVerdict::silent(); // an emptied code box keeps the code it had
         if (typed.compare(current, Qt::CaseInsensitive) == 0)
-            return true;
+            return EditVerdict::accept();
         // A row read from the database still carries the code documents know it by.
         if (set.rowState(row) != RecordSet::RowState::Inserted) {
-            if (Outcome refused = checkCodeChange(set.loadedKey(row).toString()); !refused) {
-                prompt().warn(refused.message, refusalCaption);
-                return false;
-            }
+            if (Outcome refused = checkCodeChange(set.loadedKey(row).toString()); !refused)
+                return EditVerdict::warning(refused.message, refusalCaption);
         }
-        return !Db::CheckCodeUnique(QStringLiteral("BM_SP"), typed);
+        return Db::CheckCodeUnique(QStringLiteral("BM_SP"), typed);
     };
 
     auto previousChanged = spec.fieldChanged;
@@ -116,15 +114,14 @@ void applyTo(GridSpec &spec)
 
     auto previousRemove = spec.acceptRemove;
     spec.acceptRemove = [previousRemove](const RecordSet &set, int row) {
-        if (previousRemove && !previousRemove(set, row))
-            return false;
+        if (previousRemove)
+            if (EditVerdict verdict = previousRemove(set, row); !verdict)
+                return verdict;
         if (set.rowState(row) == RecordSet::RowState::Inserted)
-            return true;
-        if (Outcome refused = checkDelete(set.loadedKey(row).toString()); !refused) {
-            prompt().warn(refused.message, refusalCaption);
-            return false;
-        }
-        return true;
+            return EditVerdict::accept();
+        if (Outcome refused = checkDelete(set.loadedKey(row).toString()); !refused)
+            return EditVerdict::warning(refused.message, refusalCaption);
+        return EditVerdict::accept();
     };
 
     auto previousBeforeWrite = spec.beforeWrite;

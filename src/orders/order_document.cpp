@@ -4,16 +4,13 @@
 #include "core/db/database.h"
 #include "core/employees.h"
 #include "core/db/record_set.h"
-#include "core/prompt.h"
 #include "core/session.h"
 #include "core/text/money.h"
 #include "core/text/text_utils.h"
 #include "masterdata/customer_search.h"
 #include "masterdata/product_search.h"
 
-#include <QPointer>
 #include <QSqlQuery>
-#include <QTimer>
 #include <cmath>
 
 namespace {
@@ -140,32 +137,32 @@ DocumentSpec OrderDocument::makeSpec(OrderDocument *self)
     };
     s.lines.acceptEdit = [self](const RecordSet &set, int row, const QString &field, const QVariant &value) {
         if (!self->isEditable())
-            return false;
+            return EditVerdict::silent();
         if (field.compare(QLatin1String("SPBM"), Qt::CaseInsensitive) == 0) {
             const QString code = value.toString().trimmed();
-            if (code.isEmpty() || productRow(code).isEmpty()) {
-                prompt().info(QStringLiteral("您输入的编码不存在0！"), QStringLiteral("提示"));
+            QVariantMap product;
+            try {
+                if (!code.isEmpty())
+                    product = productRow(code);
+            } catch (const DbError &e) {
+                set.removeLaterIfEmpty(row, QStringLiteral("SPBM"));
+                return EditVerdict::of(Outcome::failure(QStringLiteral("您输入的编码不存在1！"), e.text()),
+                                       EditVerdict::Box::Information);
+            }
+            if (product.isEmpty()) {
                 // A line that never got a product goes, as a line with an unknown code does.
-                if (set.value(row, set.fieldIndex(QStringLiteral("SPBM"))).toString().isEmpty()) {
-                    QPointer<OrderDocument> guard(self);
-                    QTimer::singleShot(0, self, [guard, row] {
-                        if (guard && row < guard->lineCount() &&
-                            guard->lines()->value(row, guard->lines()->fieldIndex(QStringLiteral("SPBM")))
-                                .toString()
-                                .isEmpty())
-                            guard->lines()->removeRow(row);
-                    });
-                }
-                return false;
+                set.removeLaterIfEmpty(row, QStringLiteral("SPBM"));
+                return EditVerdict::information(QStringLiteral("您输入的编码不存在0！"));
             }
         }
-        return true;
+        return EditVerdict::accept();
     };
-    s.lines.acceptRemove = [self](const RecordSet &, int) { return self->isEditable(); };
+    s.lines.acceptRemove = [self](const RecordSet &, int) {
+        return self->isEditable() ? EditVerdict::accept() : EditVerdict::silent();
+    };
     s.lines.lookupPicked = [self](RecordSet &, int row, const QString &, const QVariantMap &picked) {
-        const Outcome o = self->setLineProduct(row, picked.value(QStringLiteral("BM")).toString());
-        if (!o)
-            prompt().info(o.text(), QStringLiteral("提示"));
+        return EditVerdict::of(self->setLineProduct(row, picked.value(QStringLiteral("BM")).toString()),
+                               EditVerdict::Box::Information);
     };
     s.headerFields = {QStringLiteral("RQ"),   QStringLiteral("SJ"),   QStringLiteral("KHBM"), QStringLiteral("KHMC"),
                       QStringLiteral("JBR"),  QStringLiteral("SYR"),  QStringLiteral("SYZL"), QStringLiteral("HQR"),
@@ -541,28 +538,36 @@ Outcome OrderDocument::setLineProduct(int row, const QString &code)
     return Outcome::success();
 }
 
-bool OrderDocument::editLine(int row, const QString &field, const QVariant &value)
+EditVerdict OrderDocument::editLine(int row, const QString &field, const QVariant &value)
 {
     if (!isEditable())
-        return false;
+        return EditVerdict::silent();
     static const QStringList prices = {QStringLiteral("ZQDJ"), QStringLiteral("ZK"), QStringLiteral("DJ"),
                                        QStringLiteral("JE")};
     if (prices.contains(field.toUpper()) && !userHasRight(QStringLiteral("14")))
-        return false;
+        return EditVerdict::silent();
     return lines()->editValue(row, lines()->fieldIndex(field), value);
 }
 
-int OrderDocument::placeProduct(const QString &code, int currentRow)
+int OrderDocument::placeProduct(const QString &code, int currentRow, Outcome *why)
 {
-    if (!isLoaded() || !isEditable())
+    if (why)
+        *why = Outcome::success();
+    if (!isLoaded() || !isEditable()) {
+        if (why)
+            *why = Outcome::failure(QString());
         return -1;
+    }
     int row = currentRow;
     const bool free = row >= 0 && row < lineCount() &&
                       lines()->value(row, lines()->fieldIndex(QStringLiteral("SPBM"))).toString().isEmpty();
     if (!free)
         row = appendLine();
-    if (!setLineProduct(row, code))
+    if (Outcome placed = setLineProduct(row, code); !placed) {
+        if (why)
+            *why = placed;
         return -1;
+    }
     return row;
 }
 
@@ -587,19 +592,34 @@ OrderDocument::QuickEntry OrderDocument::quickEntry(const QString &typed, int cu
         r.row = currentRow;
         return r;
     }
+    const QString notFound = QStringLiteral("您输入的商品不存在！");
+    const QString failed = QStringLiteral("您输入的编码不存在3！");
     ProductSearch::Matches found;
-    if (!ProductSearch::find(text, 1, &found)) {
+    if (const Outcome searched = ProductSearch::find(text, 1, &found); !searched) {
         r.result = QuickEntry::Result::Failed;
+        r.outcome = Outcome::failure(failed, searched.detail.isEmpty() ? searched.message : searched.detail);
         return r;
     }
     if (found.total == 0) {
         r.result = QuickEntry::Result::NotFound;
+        r.outcome = Outcome::failure(notFound);
     } else if (found.total > 1) {
         r.result = QuickEntry::Result::Several;
         r.text = text;
     } else {
-        r.row = placeProduct(found.codes.first(), currentRow);
-        r.result = r.row >= 0 ? QuickEntry::Result::Placed : QuickEntry::Result::NotFound;
+        Outcome placed;
+        r.row = placeProduct(found.codes.first(), currentRow, &placed);
+        if (r.row >= 0) {
+            r.result = QuickEntry::Result::Placed;
+        } else if (!placed.detail.isEmpty()) {
+            // The product was found but its line could not be filled.
+            r.result = QuickEntry::Result::Failed;
+            r.outcome = Outcome::failure(failed, placed.detail);
+        } else {
+            // Gone between the search and the reading of its row.
+            r.result = QuickEntry::Result::NotFound;
+            r.outcome = Outcome::failure(notFound);
+        }
     }
     return r;
 }

@@ -77,8 +77,9 @@ public:
     // Fills the line from the product of that code (the SPBM rule). An unknown
     // code removes the line and fails with "您输入的编码不存在0！".
     Outcome setLineProduct(int row, const QString &code);
-    // Typing into a line cell by the user (rights 14 for prices, frozen orders refused).
-    bool editLine(int row, const QString &field, const QVariant &value);
+    // Typing into a line cell by the user (rights 14 for prices, frozen orders
+    // refused without a word); the refusal is the caller's to show.
+    EditVerdict editLine(int row, const QString &field, const QVariant &value);
 
     // The quick entry of text typed into 选择商品 with `currentRow` the grid's line.
     struct QuickEntry
@@ -86,12 +87,17 @@ public:
         enum class Result { Nothing, Priced, Placed, NotFound, Several, Picker, Failed } result = Result::Nothing;
         int row = -1;      // the line priced or placed
         QString text;      // for Several: the text to list
+        // For NotFound and Failed, what the window tells (an information box, caption "提示").
+        Outcome outcome;
     };
-    // Failed: the search could not run ("您输入的编码不存在3！").
+    // NotFound: no product matches ("您输入的商品不存在！"); the order is unchanged.
+    // Failed: the search or the filling of the line failed ("您输入的编码不存在3！"
+    // with the database's words).
     QuickEntry quickEntry(const QString &text, int currentRow);
     // A product picked from a list for the quick entry: fills `currentRow`
-    // when that line has no product, else a new line. Returns the line.
-    int placeProduct(const QString &code, int currentRow);
+    // when that line has no product, else a new line. Returns the line, or -1
+    // with the SPBM rule's refusal in *why (see setLineProduct).
+    int placeProduct(const QString &code, int currentRow, Outcome *why = nullptr);
     // Expands a package (bm_txlb name) into lines at its prices and quantities; TXMC := name.
     Outcome expandPackage(const QString &packageName);
 

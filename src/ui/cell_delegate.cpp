@@ -136,10 +136,14 @@ void CellDelegate::pick(QWidget *editor, const QPersistentModelIndex &index) con
     if (!picked || !alive || !index.isValid())
         return;
     const int row = cell.row();
-    if (set->spec().lookupPicked)
-        set->spec().lookupPicked(*set, row, column.field, *picked);
-    else
-        set->editValue(row, m_model->fieldOf(cell.column()), picked->value(QStringLiteral("BM")));
+    const QPersistentModelIndex at(cell);
+    const EditVerdict verdict =
+        set->spec().lookupPicked ? set->spec().lookupPicked(*set, row, column.field, *picked)
+                                 : set->editValue(row, m_model->fieldOf(cell.column()), picked->value(QStringLiteral("BM")));
+    // Told once the editor has closed (a refused product takes its line with it).
+    m_model->reportRefusal(at, verdict);
+    if (!alive || !index.isValid())
+        return;
     // The editor now shows what the row holds; closing it writes nothing more.
     lineEditOf(editor)->setText(index.data(Qt::EditRole).toString());
     auto *self = const_cast<CellDelegate *>(this);

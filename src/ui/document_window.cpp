@@ -200,8 +200,7 @@ void DocumentWindow::buildGrid(QVBoxLayout *layout)
     const Session &session = App::session();
     for (int c = 0; c < m_model->columnCount(); ++c) {
         const GridColumn &column = m_model->column(c);
-        if (!column.readOnly && !column.editRight.isEmpty() && !session.isAdministrator() &&
-            !session.hasRight(column.editRight))
+        if (!column.readOnly && !column.editRight.isEmpty() && !session.hasRight(column.editRight))
             m_view->setItemDelegateForColumn(c, new ShadedCellDelegate(m_model, m_view));
     }
     m_footer = new GridFooter(m_view, m_filter, this);
@@ -442,7 +441,10 @@ void DocumentWindow::deleteCurrentLine()
     const int row = currentLine();
     if (row < 0)
         return;
-    m_doc->lines()->removeRow(row);
+    if (const EditVerdict removed = m_doc->lines()->removeRow(row); !removed) {
+        GridView::tell(removed);
+        return;
+    }
     if (m_doc->lineCount() > 0)
         setCurrentLine(qMin(row, m_doc->lineCount() - 1));
 }

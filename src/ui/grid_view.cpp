@@ -4,6 +4,7 @@
 #include "ui/grid_filter.h"
 #include "ui/grid_header.h"
 #include "ui/row_model.h"
+#include "core/prompt.h"
 
 #include <QHeaderView>
 
@@ -25,6 +26,13 @@ void GridView::showRows(GridFilterModel *rows)
     RowModel *model = rows->rowModel();
     setModel(rows);
     setItemDelegate(new CellDelegate(model, this));
+    disconnect(m_refusals);
+    m_refusals = connect(model, &RowModel::editRefused, this, [this](const QModelIndex &cell, const EditVerdict &verdict) {
+        // Emitted inside the editor's commit: a message box there would run
+        // its own event loop while the view tears the editor down.
+        const QPersistentModelIndex at(cell);
+        QMetaObject::invokeMethod(this, [this, at, verdict] { showRefusal(at, verdict); }, Qt::QueuedConnection);
+    });
     for (int c = 0; c < model->columnCount(); ++c) {
         const GridColumn &col = model->column(c);
         int width = col.width;
@@ -66,4 +74,32 @@ void GridView::commitOpenEditor()
         commitData(editor);
         closeEditor(editor, QAbstractItemDelegate::NoHint);
     }
+}
+
+void GridView::tell(const EditVerdict &verdict)
+{
+    if (!verdict.speaks())
+        return;
+    Prompt::Icon icon = Prompt::Icon::Warning;
+    switch (verdict.box) {
+    case EditVerdict::Box::Warning: icon = Prompt::Icon::Warning; break;
+    case EditVerdict::Box::Information: icon = Prompt::Icon::Information; break;
+    case EditVerdict::Box::Critical: icon = Prompt::Icon::Critical; break;
+    }
+    prompt().message(verdict.text(), verdict.caption, icon);
+}
+
+void GridView::showRefusal(const QPersistentModelIndex &cell, const EditVerdict &verdict)
+{
+    tell(verdict);
+    // Back on the refused cell (unless its row has gone meanwhile), ready for another try.
+    const auto *rows = static_cast<GridFilterModel *>(model());
+    if (!cell.isValid() || !rows || cell.model() != rows->rowModel())
+        return;
+    const QModelIndex shown = rows->mapFromSource(cell);
+    if (!shown.isValid())
+        return;
+    setCurrentIndex(shown);
+    scrollTo(shown);
+    setFocus();
 }

@@ -187,7 +187,10 @@ void GridWindow::deleteCurrentRow()
     const int row = currentRow();
     if (row < 0)
         return;
-    m_set->removeRow(row);
+    if (const EditVerdict removed = m_set->removeRow(row); !removed) {
+        GridView::tell(removed);
+        return;
+    }
     // Stay on the row that took the deleted one's place (or the new last one).
     const int proxyRows = m_filter->rowCount();
     if (proxyRows > 0) {

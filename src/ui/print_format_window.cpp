@@ -1,4 +1,5 @@
 #include "ui/print_format_window.h"
+#include "ui/grid_view.h"
 #include "ui/button_line_edit.h"
 
 #include "core/db/database.h"
@@ -141,9 +142,10 @@ bool TGG_DJ::chooseFormatFile()
     const QString name = PrintFormatList::formatFileName(chosen);
     if (name.isEmpty())
         return false;
-    const bool set = records().editValue(row, records().fieldIndex(QStringLiteral("DZ")), name);
+    const EditVerdict set = records().editValue(row, records().fieldIndex(QStringLiteral("DZ")), name);
     setCurrentRow(row, QStringLiteral("DZ"));
-    return set;
+    GridView::tell(set);
+    return set.accepted;
 }
 
 void TGG_DJ::design()

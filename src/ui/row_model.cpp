@@ -8,13 +8,11 @@
 
 namespace {
 
-// A right (a qxqt code) of the logged-in user; the administrator holds all.
+// A right (a qxqt code) of the logged-in user. Column rights bind the
+// administrator too: he sees cost and edits prices only when granted them.
 bool userHolds(const QString &right)
 {
-    if (right.isEmpty())
-        return true;
-    const Session &s = App::session();
-    return s.isAdministrator() || s.hasRight(right);
+    return right.isEmpty() || App::session().hasRight(right);
 }
 
 // Shown texts are put together in a plain UTF-16 buffer: a search makes one
@@ -319,21 +317,34 @@ bool RowModel::setData(const QModelIndex &index, const QVariant &value, int role
         return false;
     const int field = m_fieldIndex[size_t(index.column())];
     const bool flag = m_set->fieldType(field) == Schema::Type::Bool;
+    QVariant typed;
     if (role == Qt::CheckStateRole) {
         if (!flag)
             return false;
-        return m_set->editValue(index.row(), field, value.toInt() == Qt::Checked);
-    }
-    if (role != Qt::EditRole)
+        typed = value.toInt() == Qt::Checked;
+    } else if (role == Qt::EditRole) {
+        if (flag) {
+            typed = value.toBool();
+        } else {
+            // An editor closed on the text it was given changes nothing: a date shown
+            // without its time must not lose the time, and the row stays unchanged.
+            if (value.typeId() == QMetaType::QString && value.toString() == displayText(index.row(), index.column()))
+                return true;
+            typed = value;
+        }
+    } else {
         return false;
-    if (flag)
-        return m_set->editValue(index.row(), field, value.toBool());
-    // An editor closed on the text it was given changes nothing: a date shown
-    // without its time must not lose the time, and the row stays unchanged.
-    if (value.typeId() == QMetaType::QString && value.toString() == displayText(index.row(), index.column()))
-        return true;
+    }
     // The record set reports the change back through valueChanged → dataChanged.
-    return m_set->editValue(index.row(), field, value);
+    const EditVerdict verdict = m_set->editValue(index.row(), field, typed);
+    reportRefusal(index, verdict);
+    return verdict.accepted;
+}
+
+void RowModel::reportRefusal(const QModelIndex &cell, const EditVerdict &verdict)
+{
+    if (verdict.speaks())
+        emit editRefused(cell, verdict);
 }
 
 Qt::ItemFlags RowModel::flags(const QModelIndex &index) const

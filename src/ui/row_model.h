@@ -15,9 +15,10 @@ class RecordSet;
 // Money and numbers are shown by Money::formatNumber in the column's format,
 // dates in theirs, flags as check boxes.
 //
-// Column rights are the current user's: a column whose viewRight the user
-// lacks shows nothing and is left out of searches, exports and prints; one
-// whose editRight the user lacks is read-only.
+// Column rights are the current user's, the administrator's included (he has
+// no exemption: his row lists the rights he holds): a column whose viewRight
+// the user lacks shows nothing and is left out of searches, exports and
+// prints; one whose editRight the user lacks is read-only.
 class RowModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -68,10 +69,19 @@ public:
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     // A typed text goes to RecordSet::editValue, which refuses what the
-    // column cannot hold (with its message) and keeps the old value.
+    // column cannot hold and keeps the old value; a refusal with words is
+    // told through editRefused (setData itself shows nothing).
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    // Tells of a refusal met beside setData (a lookup cell's picked row).
+    void reportRefusal(const QModelIndex &cell, const EditVerdict &verdict);
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+Q_SIGNALS:
+    // A value typed or picked into `cell` was refused, with words to show.
+    // It is emitted inside the editor's commit: whoever shows it waits until
+    // the editor has closed (GridView does).
+    void editRefused(const QModelIndex &cell, const EditVerdict &verdict);
 
 private:
     void bindSource();

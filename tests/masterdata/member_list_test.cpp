@@ -81,8 +81,9 @@ TEST_F(MemberListTest, TypedCodesAndDiscountsAreChecked)
     RecordSet set(MemberList::spec());
     ASSERT_TRUE(set.load().ok);
     const int bm = set.fieldIndex("BM"), zk = set.fieldIndex("ZK");
-    EXPECT_FALSE(set.editValue(0, bm, "K2"));
-    EXPECT_EQ(prompt->last(), QString::fromUtf8("您输入的编码已存在，请更改编码!"));
+    const EditVerdict taken = set.editValue(0, bm, "K2");
+    EXPECT_FALSE(taken);
+    EXPECT_EQ(taken.message, QString::fromUtf8("您输入的编码已存在，请更改编码!"));
     EXPECT_FALSE(set.editValue(0, bm, "999"));
     EXPECT_FALSE(set.editValue(0, bm, ""));
     EXPECT_EQ(set.value(0, bm).toString(), "K1");
@@ -91,7 +92,7 @@ TEST_F(MemberListTest, TypedCodesAndDiscountsAreChecked)
     const Case discounts[] = {{"0.1", true}, {"1", true}, {"0.85", true}, {"0.09", false}, {"1.01", false},
                               {"0", false},  {"", false}};
     for (const Case &c : discounts)
-        EXPECT_EQ(set.editValue(1, zk, QString::fromLatin1(c.typed)), c.accepted) << c.typed;
+        EXPECT_EQ(set.editValue(1, zk, QString::fromLatin1(c.typed)).accepted, c.accepted) << c.typed;
 }
 
 TEST_F(MemberListTest, RecentMembersByWholeDays)

@@ -156,9 +156,9 @@ TEST_F(ProductListTest, UsedProductKeepsItsRowAndCode)
 
         Db::execSql(QString("INSERT INTO %1 (%2) VALUES ('P2')").arg(c.table, c.column));
         auto fresh = open("01");
-        prompt->clear();
-        EXPECT_FALSE(fresh->editValue(1, fresh->fieldIndex("BM"), QString("P8")));
-        EXPECT_EQ(prompt->last(), QString::fromUtf8("当前商品在%1使用过，无法修改编码！").arg(QString::fromUtf8(c.kind)));
+        const EditVerdict recoded = fresh->editValue(1, fresh->fieldIndex("BM"), QString("P8"));
+        EXPECT_FALSE(recoded);
+        EXPECT_EQ(recoded.message, QString::fromUtf8("当前商品在%1使用过，无法修改编码！").arg(QString::fromUtf8(c.kind)));
         EXPECT_EQ(fresh->value(1, "BM").toString(), "P2");
         Db::execSql(QString("DELETE FROM %1").arg(c.table));
     }
@@ -179,8 +179,10 @@ TEST_F(ProductListTest, TypedCodeOfUnusedProductIsCheckedForDuplicates)
     addProduct("P2", "01");
     auto set = open("01");
     const int bm = set->fieldIndex("BM");
-    EXPECT_FALSE(set->editValue(0, bm, QString("P2")));
-    EXPECT_EQ(prompt->last(), QString::fromUtf8("您输入的编码已存在，请更改编码!"));
+    const EditVerdict taken = set->editValue(0, bm, QString("P2"));
+    EXPECT_FALSE(taken);
+    EXPECT_EQ(taken.message, QString::fromUtf8("您输入的编码已存在，请更改编码!"));
+    EXPECT_EQ(taken.caption, QString::fromUtf8("提示："));
     EXPECT_FALSE(set->editValue(0, bm, QString("")));
     EXPECT_EQ(set->value(0, "BM").toString(), "P1");
     EXPECT_TRUE(set->editValue(0, bm, QString("P3")));

@@ -227,7 +227,9 @@ TEST_F(OrderDocumentTest, QuickEntryAndPackages)
     EXPECT_EQ(bar.row, 1); // the current line had a product: a new line
     order->lines()->setValue(1, "SL", 2.0);
     EXPECT_EQ(order->quickEntry("88", 1).row, 2); // at quantity 2, 88 is the code 88
-    EXPECT_EQ(order->quickEntry("zz", 1).result, R::NotFound);
+    const auto none = order->quickEntry("zz", 1);
+    EXPECT_EQ(none.result, R::NotFound);
+    EXPECT_EQ(none.outcome.message, QString::fromUtf8("您输入的商品不存在！"));
     EXPECT_EQ(order->quickEntry("h", 1).result, R::Several); // HS and HC
     EXPECT_EQ(order->quickEntry("%", 1).result, R::NotFound); // typed text matches literally
     EXPECT_EQ(order->quickEntry("", 1).result, R::Picker);

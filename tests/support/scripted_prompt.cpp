@@ -12,12 +12,16 @@ ScriptedPrompt::~ScriptedPrompt()
 void ScriptedPrompt::message(const QString &text, const QString &caption, Icon icon)
 {
     shown.push_back({text, caption, icon, false});
+    if (onShown)
+        onShown(shown.back());
 }
 
 Prompt::Answer ScriptedPrompt::question(const QString &text, const QString &caption, Buttons buttons, Icon icon,
                                         Answer)
 {
     shown.push_back({text, caption, icon, true});
+    if (onShown)
+        onShown(shown.back());
     if (answers.empty()) {
         ADD_FAILURE() << "unexpected question: " << text.toStdString();
         return buttons == YesNoCancel ? Answer::Cancel : Answer::No;

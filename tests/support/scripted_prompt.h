@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <deque>
+#include <functional>
 #include <vector>
 
 // Records every message and answers the questions queued by the test. An
@@ -42,6 +43,9 @@ public:
     void clear() { shown.clear(); }
 
     std::vector<Shown> shown;
+    // Runs as each message or question is shown (to see what the program's
+    // state is while a box would stand on the screen).
+    std::function<void(const Shown &)> onShown;
     std::deque<Answer> answers;
     std::deque<QString> files;
     std::deque<QString> texts;

@@ -1,3 +1,4 @@
+#include "support/cell_typing.h"
 #include "support/temp_home.h"
 #include "support/workbook_reader.h"
 
@@ -119,7 +120,7 @@ TEST_F(GridWindowTest, FooterCountsAndSumsTheRowsInSight)
 
 // A column whose view right the user lacks is hidden and stays out of the
 // search and the export; one whose edit right the user lacks is read-only.
-// The administrator holds every right.
+// The administrator has no exemption: he holds the rights his row lists.
 TEST_F(GridWindowTest, ColumnRightsHideAndLockColumns)
 {
     addMembers();
@@ -134,7 +135,8 @@ TEST_F(GridWindowTest, ColumnRightsHideAndLockColumns)
     const Case cases[] = {{"101", "QX-18,", false, false},
                           {"101", "QX-15,18,", true, false},
                           {"101", "QX-16,18,", false, true},
-                          {"000", "QX-18,", true, true}};
+                          {"000", "QX-18,", false, false},
+                          {"000", "QX-15,16,18,", true, true}};
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.user) + " " + c.rights);
         Db::execSql("UPDATE bm_yg SET qxqt = ? WHERE BM = ?", {QString::fromLatin1(c.rights), QString::fromLatin1(c.user)});
@@ -217,3 +219,69 @@ TEST_F(GridWindowTest, ARefusedSaveSelectsTheRowAtFault)
     EXPECT_DOUBLE_EQ(Db::scalarSql("SELECT LJXF FROM bm_kh WHERE BM = 'K1'").toDouble(), 0.1);
 }
 
+
+// A slip typed into a cell is refused after the editor has closed (a box shown
+// inside the editor's commit let the view destroy the editor under it): the
+// refusal is told once in its own box, the window stays, the cursor is back
+// on the refused cell, the old value stays and so does every other unsaved edit.
+// A refused deletion is told and keeps its row.
+TEST_F(GridWindowTest, ASlipInACellIsRefusedAfterTheEditorClosed)
+{
+    addMembers();
+    loginAs("000");
+    GridSpec spec = memberSpec();
+    spec.acceptEdit = [](const RecordSet &, int, const QString &field, const QVariant &value) {
+        return field == "MC" && value.toString() == "禁用" ? EditVerdict::information("此名称不可用！", "提示：")
+                                                           : EditVerdict::accept();
+    };
+    spec.acceptRemove = [](const RecordSet &set, int row) {
+        return set.value(row, "BM").toString() == "K1" ? EditVerdict::warning("该会员不能删除！") : EditVerdict::accept();
+    };
+    open(std::move(spec));
+    QTableView *view = window->view();
+    auto cell = [&](int row, const char *field) {
+        return window->filterModel()->mapFromSource(window->model()->index(row, window->model()->columnOf(field)));
+    };
+    bool boxOverEditor = false;
+    CellTyping::watchForBoxOverEditor(*prompt, view, &boxOverEditor);
+    ASSERT_TRUE(CellTyping::typeIntoCell(view, cell(1, "MC"), "王五")); // an edit that must survive
+    ASSERT_TRUE(prompt->shown.empty()) << prompt->last().toStdString();
+
+    struct Case
+    {
+        const char *field;
+        QString typed;
+        bool pasted;
+        const char *message;
+        const char *caption;
+        Prompt::Icon icon;
+        QVariant kept;
+    };
+    const Case cases[] = {
+        {"LJXF", "x", false, "请输入数字！", "提示", Prompt::Icon::Warning, 0.1},
+        {"LJXF", QString(400, '9'), true, "请输入数字！", "提示", Prompt::Icon::Warning, 0.1},
+        {"MC", "禁用", false, "此名称不可用！", "提示：", Prompt::Icon::Information, "张三"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.field + std::string(" ") + c.typed.left(10).toStdString());
+        prompt->clear();
+        ASSERT_TRUE(CellTyping::typeIntoCell(view, cell(0, c.field), c.typed, c.pasted));
+        ASSERT_FALSE(window.isNull());
+        ASSERT_EQ(prompt->shown.size(), 1u) << prompt->texts_shown().join('|').toStdString();
+        EXPECT_EQ(prompt->shown[0].text, QString::fromUtf8(c.message));
+        EXPECT_EQ(prompt->shown[0].caption, QString::fromUtf8(c.caption));
+        EXPECT_EQ(prompt->shown[0].icon, c.icon);
+        EXPECT_EQ(window->records().value(0, c.field), c.kept);
+        EXPECT_EQ(view->currentIndex(), cell(0, c.field));
+    }
+    EXPECT_FALSE(boxOverEditor) << "a box was shown while the cell's editor was open";
+    EXPECT_EQ(window->records().value(1, "MC").toString(), "王五");
+    EXPECT_TRUE(window->isUnsaved());
+
+    prompt->clear();
+    window->setCurrentRow(0);
+    window->deleteCurrentRow();
+    EXPECT_EQ(prompt->texts_shown(), QStringList{"该会员不能删除！"});
+    EXPECT_EQ(window->records().value(0, "BM").toString(), "K1");
+    EXPECT_EQ(window->records().rowCount(), 4);
+}

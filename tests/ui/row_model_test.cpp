@@ -77,8 +77,9 @@ TEST_F(RowModelTest, AmountsAreShownByTheMoneyFormatter)
 }
 
 // Every editor kind refuses what its column cannot hold, with the record
-// set's message, and the cell keeps its old value; what fits goes in (a
-// decimal rounded to the column's scale).
+// set's message told through editRefused (the model shows nothing itself),
+// and the cell keeps its old value; what fits goes in (a decimal rounded to
+// the column's scale).
 TEST_F(RowModelTest, EachEditorRefusesWhatItsColumnCannotHold)
 {
     Db::execSql("INSERT INTO bm_kh (BM, MC, LJXF, SR, JB) VALUES ('100', '张三', 12.5, '1990-01-02', '普通')");
@@ -91,6 +92,8 @@ TEST_F(RowModelTest, EachEditorRefusesWhatItsColumnCannotHold)
     view.setModel(&shown);
     CellDelegate delegate(&model);
     view.setItemDelegate(&delegate);
+    QStringList told;
+    QObject::connect(&model, &RowModel::editRefused, [&](const QModelIndex &, const EditVerdict &v) { told << v.message; });
 
     struct Case
     {
@@ -111,7 +114,7 @@ TEST_F(RowModelTest, EachEditorRefusesWhatItsColumnCannotHold)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.field + std::string(" ") + c.typed.left(12).toStdString());
-        prompt->clear();
+        told.clear();
         const int column = model.columnOf(c.field);
         EXPECT_EQ(model.editorKind(column), c.kind);
         const QModelIndex cell = shown.mapFromSource(model.index(0, column));
@@ -125,9 +128,10 @@ TEST_F(RowModelTest, EachEditorRefusesWhatItsColumnCannotHold)
 
         EXPECT_EQ(accepted, c.message == nullptr);
         if (c.message)
-            EXPECT_EQ(prompt->texts_shown(), QStringList{QString::fromUtf8(c.message)});
+            EXPECT_EQ(told, QStringList{QString::fromUtf8(c.message)});
         else
-            EXPECT_TRUE(prompt->shown.empty()) << prompt->last().toStdString();
+            EXPECT_TRUE(told.isEmpty()) << told.join(',').toStdString();
+        EXPECT_TRUE(prompt->shown.empty()) << prompt->last().toStdString();
         EXPECT_EQ(set.value(0, c.field), c.stored);
     }
 }
@@ -191,7 +195,8 @@ TEST_F(RowModelTest, AQueryResultIsShownReadOnly)
 
 // A lookup cell's "..." opens the picker its column names, starting from what
 // was typed; the picked row's code goes into the cell, or, with the description's
-// lookupPicked, wherever the description puts it. A cancelled picker changes nothing.
+// lookupPicked, wherever the description puts it; a refusal of the hook is
+// told through editRefused, not shown. A cancelled picker changes nothing.
 TEST_F(RowModelTest, ALookupCellTakesThePickedRow)
 {
     Db::execSql("INSERT INTO bm_kh (BM, MC, JSRBM) VALUES ('100', '张三', NULL)");
@@ -208,10 +213,12 @@ TEST_F(RowModelTest, ALookupCellTakesThePickedRow)
         bool picked;
         const char *code; // JSRBM afterwards
         const char *name2; // JSR afterwards
+        const char *refusal = nullptr;
     };
     const Case cases[] = {{"code into the cell", false, true, "K9", ""},
                           {"the spec's own filling", true, true, "K9", "王五"},
-                          {"cancelled", false, false, "", ""}};
+                          {"cancelled", false, false, "", ""},
+                          {"refused by the hook", true, true, "", "", "介绍人已停用！"}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         GridSpec s = memberSpec();
@@ -220,13 +227,18 @@ TEST_F(RowModelTest, ALookupCellTakesThePickedRow)
         introducer.lookup = "introducer";
         s.columns.push_back(introducer);
         if (c.withHook)
-            s.lookupPicked = [](RecordSet &set, int row, const QString &, const QVariantMap &picked) {
+            s.lookupPicked = [&c](RecordSet &set, int row, const QString &, const QVariantMap &picked) {
+                if (c.refusal)
+                    return EditVerdict::information(QString::fromUtf8(c.refusal));
                 set.setValue(row, "JSRBM", picked.value("BM"));
                 set.setValue(row, "JSR", picked.value("MC"));
+                return EditVerdict::accept();
             };
         RecordSet set(s);
         ASSERT_TRUE(set.load().ok);
         RowModel model(&set);
+        QStringList told;
+        QObject::connect(&model, &RowModel::editRefused, [&](const QModelIndex &, const EditVerdict &v) { told << v.message; });
         QTableView view;
         view.setModel(&model);
         CellDelegate delegate(&model);
@@ -239,7 +251,9 @@ TEST_F(RowModelTest, ALookupCellTakesThePickedRow)
         EXPECT_EQ(typed, "王");
         EXPECT_EQ(set.value(0, "JSRBM").toString(), c.code);
         EXPECT_EQ(set.value(0, "JSR").toString(), c.name2);
-        EXPECT_EQ(set.isDirty(), c.picked);
+        EXPECT_EQ(set.isDirty(), c.picked && !c.refusal);
+        EXPECT_EQ(told, c.refusal ? QStringList{QString::fromUtf8(c.refusal)} : QStringList());
+        EXPECT_TRUE(prompt->shown.empty());
     }
     Pickers::remove("introducer");
 }

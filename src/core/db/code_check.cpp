@@ -1,10 +1,9 @@
 #include "core/db/code_check.h"
 
 #include "core/db/database.h"
-#include "core/prompt.h"
 #include "core/db/schema.h"
 
-bool Db::CheckCodeUnique(const QString &table, const QString &code)
+EditVerdict Db::CheckCodeUnique(const QString &table, const QString &code)
 {
     // The table name is the one piece of this statement that cannot be bound,
     // so only a name of the data model is ever put into it.
@@ -18,7 +17,6 @@ bool Db::CheckCodeUnique(const QString &table, const QString &code)
 
     QSqlQuery q = Db::execSql(QStringLiteral("SELECT BM FROM %1 WHERE BM = ? LIMIT 1").arg(QLatin1String(t->name)), {code});
     if (!q.next())
-        return false;
-    prompt().message(QStringLiteral("您输入的编码已存在，请更改编码!"), QStringLiteral("提示："), Prompt::Icon::Warning);
-    return true;
+        return EditVerdict::accept();
+    return EditVerdict::warning(QStringLiteral("您输入的编码已存在，请更改编码!"), QStringLiteral("提示："));
 }

@@ -20,6 +20,58 @@ struct SavedCodes
     std::vector<QVariant> deleted;                      // codes as loaded of deleted rows
 };
 
+// What became of a value typed into a cell, or of a row the user removes:
+// accepted, or refused with the box that says why. The record set and the
+// hooks only return it; the window shows it once the cell's editor has closed,
+// so that no message box runs inside the editor's commit.
+struct EditVerdict
+{
+    enum class Box { Warning, Information, Critical };
+
+    bool accepted = true;
+    QString message; // the refusal's words; empty: refused without a word
+    QString detail;  // the technical reason, shown below the message
+    QString caption = QStringLiteral("提示");
+    Box box = Box::Warning;
+
+    static EditVerdict accept() { return EditVerdict{}; }
+    static EditVerdict warning(const QString &message, const QString &caption = QStringLiteral("提示"))
+    {
+        return EditVerdict{false, message, QString(), caption, Box::Warning};
+    }
+    static EditVerdict information(const QString &message, const QString &caption = QStringLiteral("提示"))
+    {
+        return EditVerdict{false, message, QString(), caption, Box::Information};
+    }
+    static EditVerdict critical(const QString &message, const QString &detail = QString())
+    {
+        return EditVerdict{false, message, detail, QString(), Box::Critical};
+    }
+    // Refused with nothing to say (a read-only cell, a document that cannot be edited now).
+    static EditVerdict silent() { return EditVerdict{false, QString(), QString(), QString(), Box::Warning}; }
+    // A logic operation's outcome as a verdict: its refusal (message and
+    // detail) in a box of the given kind, caption "提示".
+    static EditVerdict of(const Outcome &outcome, Box box)
+    {
+        if (outcome.ok)
+            return accept();
+        return EditVerdict{false, outcome.message, outcome.detail, QStringLiteral("提示"), box};
+    }
+
+    explicit operator bool() const { return accepted; }
+    // Whether there is a box to show.
+    bool speaks() const { return !accepted && !text().isEmpty(); }
+    // Message and detail as one text for a message box.
+    QString text() const
+    {
+        if (detail.isEmpty() || detail == message)
+            return message;
+        if (message.isEmpty())
+            return detail;
+        return message + QLatin1Char('\n') + detail;
+    }
+};
+
 // How a cell is edited. Auto chooses by the column's type: Text (maximum
 // length the column's width), Number (Decimal with its scale, Integer),
 // Date (DateTime), Flag (Bool); a column with a pick list gets PickList.
@@ -43,8 +95,8 @@ struct GridColumn
     EditorKind editor = EditorKind::Auto;
     // A row whose value here is empty is refused at save ("<title>不能为空！").
     bool required = false;
-    // Checks a value typed by the user: the message that refuses it, or an
-    // empty text to accept it. The cell keeps its old value when refused.
+    // Checks a value typed by the user: the message that refuses it (a warning
+    // box), or an empty text to accept it. The cell keeps its old value when refused.
     std::function<QString(const QVariant &value)> validator;
     // Rights (qxqt codes) needed to see the column and to edit it; empty: everyone.
     QString viewRight;
@@ -126,14 +178,14 @@ struct GridSpec
     std::function<void(RecordSet &set, int row, const QString &field)> fieldChanged;
 
     // Asked before a value typed by the user goes into a row, after the
-    // column's own validator. Return false to refuse it (the cell keeps its
-    // old value); the hook shows its own message through prompt(). Not asked
-    // for changes made by code or by other hooks.
-    std::function<bool(const RecordSet &set, int row, const QString &field, const QVariant &value)> acceptEdit;
+    // column's own validator. A refusal keeps the cell's old value and carries
+    // the message the window shows. Not asked for changes made by code or by
+    // other hooks.
+    std::function<EditVerdict(const RecordSet &set, int row, const QString &field, const QVariant &value)> acceptEdit;
 
-    // Asked before the user removes a row (the navigator's delete). Return
-    // false to keep it; the hook shows its own message through prompt().
-    std::function<bool(const RecordSet &set, int row)> acceptRemove;
+    // Asked before the user removes a row (the navigator's delete). A refusal
+    // keeps the row and carries the message the window shows.
+    std::function<EditVerdict(const RecordSet &set, int row)> acceptRemove;
 
     // Runs inside the save's transaction, before any row is written, so that
     // a refusal sees what the database holds at that moment (another window
@@ -144,9 +196,10 @@ struct GridSpec
     std::function<Outcome(const RecordSet &set, int *failedRow)> beforeWrite;
 
     // EditorKind::Lookup: the row a picker returned goes into the edited row
-    // (the hook fills the fields it needs). Without it the picked row's "BM"
-    // goes into the cell.
-    std::function<void(RecordSet &set, int row, const QString &field, const QVariantMap &picked)> lookupPicked;
+    // (the hook fills the fields it needs), or is refused with the message
+    // the window shows. Without it the picked row's "BM" goes into the cell
+    // as if typed.
+    std::function<EditVerdict(RecordSet &set, int row, const QString &field, const QVariantMap &picked)> lookupPicked;
 
     // Runs inside the save's transaction after the rows are written, before the
     // commit: keeps other tables in step with the codes (and checks rules over

@@ -2,7 +2,6 @@
 #include "core/db/database.h"
 #include "core/db/row_reader.h"
 #include "core/db/transaction.h"
-#include "core/prompt.h"
 #include "core/text/money.h"
 
 #include <QDate>
@@ -11,6 +10,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTime>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 
@@ -333,36 +333,40 @@ QVariant RecordSet::parseTyped(Schema::Type type, int size, const QString &text,
     return refused.isEmpty() ? out : QVariant();
 }
 
-bool RecordSet::editValue(int row, int field, const QVariant &value)
+EditVerdict RecordSet::editValue(int row, int field, const QVariant &value)
 {
     if (row < 0 || row >= rowCount() || field < 0 || field >= fieldCount())
-        return false;
+        return EditVerdict::silent();
     const QString name = fieldName(field);
     const GridColumn *column = m_spec.column(name);
     if (column && column->readOnly)
-        return false;
+        return EditVerdict::silent();
     QVariant v;
     if (value.typeId() == QMetaType::QString) {
         QString refused;
         v = parseTyped(fieldType(field), fieldSize(field), value.toString(), &refused);
-        if (!refused.isEmpty()) {
-            prompt().warn(refused);
-            return false;
-        }
+        if (!refused.isEmpty())
+            return EditVerdict::warning(refused);
     } else {
         v = withScale(field, normalized(fieldType(field), value));
     }
-    if (column && column->validator) {
-        const QString refused = column->validator(v);
-        if (!refused.isEmpty()) {
-            prompt().warn(refused);
-            return false;
+    // The hooks read the database (a code already used, the product of a
+    // line); a failed read refuses the value, it never escapes into the
+    // editor's commit.
+    try {
+        if (column && column->validator) {
+            const QString refused = column->validator(v);
+            if (!refused.isEmpty())
+                return EditVerdict::warning(refused);
         }
+        if (m_spec.acceptEdit)
+            if (EditVerdict verdict = m_spec.acceptEdit(*this, row, name, v); !verdict)
+                return verdict;
+        setValue(row, field, v);
+    } catch (const DbError &e) {
+        return EditVerdict::critical(e.text());
     }
-    if (m_spec.acceptEdit && !m_spec.acceptEdit(*this, row, name, v))
-        return false;
-    setValue(row, field, v);
-    return true;
+    return EditVerdict::accept();
 }
 
 int RecordSet::insertRow()
@@ -384,12 +388,18 @@ int RecordSet::insertRow()
     return row;
 }
 
-bool RecordSet::removeRow(int row)
+EditVerdict RecordSet::removeRow(int row)
 {
     if (row < 0 || row >= rowCount())
-        return false;
-    if (m_spec.acceptRemove && !m_spec.acceptRemove(*this, row))
-        return false;
+        return EditVerdict::silent();
+    if (m_spec.acceptRemove) {
+        try {
+            if (EditVerdict verdict = m_spec.acceptRemove(*this, row); !verdict)
+                return verdict;
+        } catch (const DbError &e) {
+            return EditVerdict::critical(e.text());
+        }
+    }
     emit rowAboutToBeRemoved(row);
     const RowInfo info = std::move(m_info[size_t(row)]);
     if (info.state == RowState::Unchanged)
@@ -406,7 +416,19 @@ bool RecordSet::removeRow(int row)
     ++m_serial;
     emit rowRemoved(row);
     emit changed();
-    return true;
+    return EditVerdict::accept();
+}
+
+void RecordSet::removeLaterIfEmpty(int row, const QString &field) const
+{
+    const int f = fieldIndex(field);
+    if (row < 0 || row >= rowCount() || f < 0 || !isEmptyValue(m_store.value(row, f)))
+        return;
+    auto *self = const_cast<RecordSet *>(this);
+    QTimer::singleShot(0, self, [self, row, f] {
+        if (row < self->rowCount() && isEmptyValue(self->m_store.value(row, f)))
+            self->removeRow(row);
+    });
 }
 
 QVariant RecordSet::loadedKey(int row) const

@@ -68,13 +68,14 @@ public:
     // scale); returns whether it changed. A change runs the fieldChanged hook.
     bool setValue(int row, int field, const QVariant &value);
     bool setValue(int row, const QString &field, const QVariant &value);
-    // A value typed by the user. Refused (returns false, the row unchanged)
-    // for a read-only column; for text that does not fit the column's type
-    // (see parseTyped(), the message shown through prompt().warn); when the
-    // column's validator returns a message (shown through prompt().warn); and
-    // when the acceptEdit hook says no. A QString value is parsed by
-    // parseTyped(); other values are taken as they are.
-    bool editValue(int row, int field, const QVariant &value);
+    // A value typed by the user. Refused (the row unchanged) without a word
+    // for a read-only column; with a warning for text that does not fit the
+    // column's type (see parseTyped()) and for the message of the column's
+    // validator; with the acceptEdit hook's own refusal; and with the
+    // database's words (a critical box) when a hook could not read it. A
+    // QString value is parsed by parseTyped(); other values are taken as they
+    // are. Nothing is shown here: the caller shows the refusal.
+    EditVerdict editValue(int row, int field, const QVariant &value);
 
     // Text typed into a column of this type and size, as the value the set
     // keeps. An empty (or blank) text is NULL for every type but Text. On
@@ -91,9 +92,16 @@ public:
     // proposeCode, and returns its index.
     int insertRow();
     // Removes a row from the set; its deletion is pending until save (a row
-    // appended since the last save is simply forgotten). Returns false, the
-    // row kept, when the description's acceptRemove hook refuses.
-    bool removeRow(int row);
+    // appended since the last save is simply forgotten). The row is kept when
+    // the description's acceptRemove hook refuses; its refusal is returned
+    // for the caller to show.
+    EditVerdict removeRow(int row);
+
+    // Removes the row at the next turn of the event loop when its field is
+    // still empty then: a line whose first product was refused goes once the
+    // editor that typed the code has closed. Const, so that an acceptEdit hook
+    // may ask for it.
+    void removeLaterIfEmpty(int row, const QString &field) const;
 
     // For beforeWrite hooks: the codes (or keys) as loaded of the rows deleted
     // since the last save, the rows appended or changed (ascending), and the

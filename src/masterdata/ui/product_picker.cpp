@@ -247,7 +247,7 @@ void TXZSP::deleteCurrentRow()
     gridView()->commitOpenEditor();
     const int row = currentRow();
     if (row >= 0)
-        m_set->removeRow(row);
+        GridView::tell(m_set->removeRow(row));
 }
 
 bool TXZSP::saveQuietly()

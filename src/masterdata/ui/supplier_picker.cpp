@@ -57,7 +57,7 @@ void Txzghs::deleteCurrentRow()
 {
     const int row = currentRow();
     if (row >= 0)
-        m_set->removeRow(row);
+        GridView::tell(m_set->removeRow(row));
 }
 
 bool Txzghs::saveQuietly()

@@ -563,10 +563,11 @@ void Txsd::insertLine()
 
 void Txsd::placePicked(const QString &code)
 {
-    const int row = m_order->placeProduct(code, currentLine());
+    Outcome why;
+    const int row = m_order->placeProduct(code, currentLine(), &why);
     if (row < 0) {
-        if (document().isEditable())
-            prompt().info(QStringLiteral("您输入的商品不存在！"), hint);
+        // The line's own rule says why ("您输入的编码不存在0！", or 1 with the reason).
+        showFailure(why, hint);
         return;
     }
     setCurrentLine(row, QStringLiteral("SPBM"));
@@ -594,7 +595,8 @@ void Txsd::runQuickEntry()
         m_quick->setFocus();
         break;
     case Result::NotFound:
-        prompt().info(QStringLiteral("您输入的商品不存在！"), hint);
+    case Result::Failed:
+        showFailure(r.outcome, hint);
         break;
     case Result::Several: {
         QPointer<Txsd> self(this);

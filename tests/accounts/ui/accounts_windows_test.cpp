@@ -6,8 +6,11 @@
 #include "accounts/ui/receipt_window.h"
 #include "accounts/ui/redemption_window.h"
 #include "accounts/ui/topup_window.h"
+#include "support/cell_typing.h"
+#include "ui/grid_view.h"
 #include "ui/print_sequences.h"
 #include "ui/pickers.h"
+#include "ui/row_model.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -206,6 +209,80 @@ TEST_F(AccountsWindowsTest, EnterMovesThroughTheHeaderBoxes)
         EXPECT_EQ(QApplication::focusWidget(), number);
         delete window.data();
     }
+}
+
+// Letters typed into a receipt line's 本次收款 are refused once the editor
+// has closed: "请输入数字！" shown once, the window alive, the cursor back on
+// the cell, the amount typed before and the other unsaved edits kept.
+TEST_F(AccountsWindowsTest, ALetterInAReceiptAmountIsRefusedAndTheReceiptStays)
+{
+    savedOrder({"P2"});
+    ASSERT_TRUE(order->completeDecoration(300, "现金")); // owes 200
+    auto *w = open<Tskd>();
+    ASSERT_TRUE(w->newDocument());
+    typeCustomer("K1");
+    ReceiptDocument &r = w->receipt();
+    ASSERT_EQ(r.lineCount(), 1);
+    auto *note = w->findChild<QLineEdit *>("BZ");
+    ASSERT_NE(note, nullptr);
+    note->setFocus();
+    for (const QChar c : QString::fromUtf8("月底结清"))
+        QTest::sendKeyEvent(QTest::Click, note, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    GridView *view = w->lineView();
+    const QModelIndex amount = view->model()->index(0, w->lineModel()->columnOf("BCSK"));
+    bool boxOverEditor = false;
+    CellTyping::watchForBoxOverEditor(*prompt, view, &boxOverEditor);
+    prompt->clear();
+    ASSERT_TRUE(CellTyping::typeIntoCell(view, amount, "150"));
+    ASSERT_TRUE(prompt->shown.empty()) << prompt->last().toStdString();
+
+    ASSERT_TRUE(CellTyping::typeIntoCell(view, amount, "abc"));
+    ASSERT_FALSE(window.isNull());
+    EXPECT_EQ(prompt->texts_shown(), QStringList{QString::fromUtf8("请输入数字！")});
+    EXPECT_FALSE(boxOverEditor) << "a box was shown while the cell's editor was open";
+    EXPECT_EQ(view->currentIndex(), amount);
+    EXPECT_DOUBLE_EQ(r.lines()->value(0, "BCSK").toDouble(), 150);
+    EXPECT_DOUBLE_EQ(r.headerNumber("SS"), 150);
+    EXPECT_EQ(r.headerText("BZ"), QString::fromUtf8("月底结清"));
+    EXPECT_TRUE(r.isUnsaved());
+}
+
+// An unknown goods code typed into a redemption line is refused with
+// "您输入的编码不存！" once the editor has closed, and the blank line goes, as
+// with the picker. A blank line left by the navigator never blocks the audit:
+// it is dropped before the save.
+TEST_F(AccountsWindowsTest, ARedemptionDropsBlankLines)
+{
+    Db::execSql("INSERT INTO bm_jfsp (BM, MC, DW, JF, KCSL) VALUES ('G1', 'cup', 'x', 100, 10)");
+    Db::execSql("UPDATE bm_kh SET ZJF = 500, SYJF = 500 WHERE BM = 'K1'");
+    auto *w = open<TDXJFD>();
+    ASSERT_TRUE(w->newDocument());
+    typeCustomer("K1");
+    RedemptionDocument &d = w->redemption();
+    GridView *view = w->lineView();
+    auto at = [&](int row, const char *field) { return view->model()->index(row, w->lineModel()->columnOf(field)); };
+    bool boxOverEditor = false;
+    CellTyping::watchForBoxOverEditor(*prompt, view, &boxOverEditor);
+
+    w->insertLine();
+    ASSERT_EQ(d.lineCount(), 1);
+    prompt->clear();
+    ASSERT_TRUE(CellTyping::typeIntoCell(view, at(0, "SPBM"), "NOPE"));
+    EXPECT_EQ(prompt->texts_shown(), QStringList{QString::fromUtf8("您输入的编码不存！")});
+    EXPECT_EQ(prompt->shown.at(0).icon, Prompt::Icon::Information);
+    EXPECT_EQ(d.lineCount(), 0);
+    EXPECT_FALSE(boxOverEditor);
+
+    w->insertLine();
+    ASSERT_TRUE(CellTyping::typeIntoCell(view, at(0, "SPBM"), "G1"));
+    ASSERT_EQ(d.lines()->value(0, "SPMC").toString(), "cup");
+    w->insertLine(); // left blank
+    ASSERT_EQ(d.lineCount(), 2);
+    prompt->clear();
+    button("BitBtn_sh")->click();
+    EXPECT_EQ(prompt->last(), QString::fromUtf8("审核通过成功！"));
+    EXPECT_DOUBLE_EQ(memberValue("SYJF"), 400);
+    EXPECT_EQ(Db::scalarSql("SELECT COUNT(*) FROM djf_mx WHERE ID = ?", {d.number()}).toInt(), 1);
 }
 
 } // namespace

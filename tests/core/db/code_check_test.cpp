@@ -4,17 +4,18 @@
 
 using CodeCheckTest = TempHome;
 
-TEST_F(CodeCheckTest, UsedCodeIsReported)
+// A used code is refused with the words and box the window shows; the check
+// itself shows nothing.
+TEST_F(CodeCheckTest, UsedCodeIsRefused)
 {
-    EXPECT_TRUE(Db::CheckCodeUnique("bm_kh", "999"));
-    ASSERT_EQ(prompt->shown.size(), 1u);
-    EXPECT_EQ(prompt->shown[0].text, QString::fromUtf8("您输入的编码已存在，请更改编码!"));
-    EXPECT_EQ(prompt->shown[0].caption, QString::fromUtf8("提示："));
-    EXPECT_EQ(prompt->shown[0].icon, Prompt::Icon::Warning);
+    const EditVerdict used = Db::CheckCodeUnique("bm_kh", "999");
+    EXPECT_FALSE(used);
+    EXPECT_EQ(used.message, QString::fromUtf8("您输入的编码已存在，请更改编码!"));
+    EXPECT_EQ(used.caption, QString::fromUtf8("提示："));
+    EXPECT_EQ(used.box, EditVerdict::Box::Warning);
 
-    prompt->clear();
-    EXPECT_FALSE(Db::CheckCodeUnique("BM_KH", "998"));
-    EXPECT_FALSE(Db::CheckCodeUnique("bm_kh", "999' OR '1'='1"));
+    EXPECT_TRUE(Db::CheckCodeUnique("BM_KH", "998"));
+    EXPECT_TRUE(Db::CheckCodeUnique("bm_kh", "999' OR '1'='1"));
     EXPECT_TRUE(prompt->shown.empty());
 }
 

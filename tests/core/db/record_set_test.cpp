@@ -4,6 +4,7 @@
 #include "core/db/record_set.h"
 #include "core/password.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSqlRecord>
 
@@ -421,7 +422,7 @@ TEST_F(RecordSetTest, HooksShapeNewRowsAndEdits)
             set.setValue(row, "BZ", "code " + set.value(row, "BM").toString());
     };
     s.acceptEdit = [](const RecordSet &, int, const QString &field, const QVariant &value) {
-        return !(field == "MC" && value.toString().isEmpty());
+        return field == "MC" && value.toString().isEmpty() ? EditVerdict::silent() : EditVerdict::accept();
     };
     RecordSet set(s);
     ASSERT_TRUE(succeeded(set.load()));
@@ -447,8 +448,9 @@ TEST_F(RecordSetTest, HooksShapeNewRowsAndEdits)
     EXPECT_TRUE(prompt->shown.empty());
 }
 
-// A column's validator speaks through the prompt and keeps the old value;
-// text that does not fit the column's type is refused before it.
+// A column's validator refuses with its message and keeps the old value;
+// text that does not fit the column's type is refused before it. The record
+// set returns the refusal and shows nothing.
 TEST_F(RecordSetTest, TypedValuesAreCheckedBeforeTheyEnterARow)
 {
     GridSpec s;
@@ -460,7 +462,10 @@ TEST_F(RecordSetTest, TypedValuesAreCheckedBeforeTheyEnterARow)
     };
     s.columns = {GridColumn::of("BM", "编码"), mobile, GridColumn::of("ZK", "折扣")};
     int accepted = 0;
-    s.acceptEdit = [&](const RecordSet &, int, const QString &, const QVariant &) { return ++accepted, true; };
+    s.acceptEdit = [&](const RecordSet &, int, const QString &, const QVariant &) {
+        ++accepted;
+        return EditVerdict::accept();
+    };
     Db::execSql("INSERT INTO bm_kh (BM, MC, DH, ZK, SR) VALUES ('100', 'x', '13900000000', 1, '2000-01-01')");
     s.conditions = {{"BM", GridCondition::Op::Equal, "100"}};
     RecordSet set(s);
@@ -487,17 +492,63 @@ TEST_F(RecordSetTest, TypedValuesAreCheckedBeforeTheyEnterARow)
         SCOPED_TRACE(std::string(c.field) + " " + c.typed.toStdString());
         prompt->clear();
         const int before = accepted;
-        EXPECT_EQ(set.editValue(0, set.fieldIndex(c.field), c.typed), c.refusal.isEmpty());
+        const EditVerdict verdict = set.editValue(0, set.fieldIndex(c.field), c.typed);
+        EXPECT_EQ(verdict.accepted, c.refusal.isEmpty());
         EXPECT_EQ(set.value(0, c.field), c.kept);
+        EXPECT_TRUE(prompt->shown.empty()); // the window shows it, not the record set
         if (c.refusal.isEmpty()) {
-            EXPECT_TRUE(prompt->shown.empty());
             EXPECT_EQ(accepted, before + 1);
         } else {
-            ASSERT_EQ(prompt->shown.size(), 1u);
-            EXPECT_EQ(prompt->last(), c.refusal);
+            EXPECT_EQ(verdict.message, c.refusal);
+            EXPECT_EQ(verdict.box, EditVerdict::Box::Warning);
             EXPECT_EQ(accepted, before); // refused before the window's own hook is asked
         }
     }
+}
+
+// The hooks' refusals come back to the caller as they are. A hook whose read
+// of the database fails refuses with the database's words instead of throwing
+// into the editor's commit. A refused removal keeps its row; a row that never
+// got its code goes at the next turn of the event loop, one that got it stays.
+TEST_F(RecordSetTest, HookRefusalsAndFailuresAreReturnedNotShown)
+{
+    GridSpec s = employees();
+    s.acceptEdit = [](const RecordSet &, int, const QString &field, const QVariant &) {
+        if (field == "MC")
+            Db::execSql("SELECT MC FROM no_such_table");
+        return field == "BZ" ? EditVerdict::information("备注已锁定！", "提示：") : EditVerdict::accept();
+    };
+    s.acceptRemove = [](const RecordSet &set, int row) {
+        return set.value(row, "BM").toString() == "001" ? EditVerdict::warning("张三不能删除！") : EditVerdict::accept();
+    };
+    RecordSet set(s);
+    ASSERT_TRUE(succeeded(set.load()));
+
+    const EditVerdict failed = set.editValue(0, set.fieldIndex("MC"), "赵六");
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(failed.box, EditVerdict::Box::Critical);
+    EXPECT_TRUE(failed.text().contains("no_such_table")) << failed.text().toStdString();
+    EXPECT_EQ(set.value(0, "MC").toString(), "张三");
+    const EditVerdict locked = set.editValue(0, set.fieldIndex("BZ"), "x");
+    EXPECT_EQ(locked.message, "备注已锁定！");
+    EXPECT_EQ(locked.caption, "提示：");
+    EXPECT_EQ(locked.box, EditVerdict::Box::Information);
+
+    const EditVerdict kept = set.removeRow(0);
+    EXPECT_EQ(kept.message, "张三不能删除！");
+    EXPECT_EQ(codes(set), QStringList({"001", "002", "003"}));
+    EXPECT_TRUE(set.removeRow(1));
+    EXPECT_EQ(codes(set), QStringList({"001", "003"}));
+
+    const int blank = set.insertRow();
+    const int coded = set.insertRow();
+    set.setValue(coded, "BM", "009");
+    set.removeLaterIfEmpty(coded, "BM"); // has its code: stays
+    set.removeLaterIfEmpty(blank, "BM");
+    EXPECT_EQ(set.rowCount(), 4); // not while the editor that asked may still be closing
+    QCoreApplication::processEvents();
+    EXPECT_EQ(codes(set), QStringList({"001", "003", "009"}));
+    EXPECT_TRUE(prompt->shown.empty());
 }
 
 TEST(RecordSetParse, TypedTextFollowsTheColumnsType)

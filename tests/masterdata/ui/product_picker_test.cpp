@@ -1,4 +1,5 @@
 // TXZSP, the product picker by category, and Txspx, the short list of a quick entry's matches.
+#include "support/cell_typing.h"
 #include "support/temp_home.h"
 #include "support/workbook_reader.h"
 
@@ -6,6 +7,7 @@
 #include "core/db/record_set.h"
 #include "masterdata/ui/product_picker.h"
 #include "masterdata/ui/product_short_list.h"
+#include "ui/grid_filter.h"
 #include "ui/pickers.h"
 #include "ui/row_model.h"
 
@@ -291,6 +293,57 @@ TEST_F(ProductPickerTest, LeavingOverUnsavedEditsAsksAndAFailedSaveKeepsThePicke
         // A case left open: drop its edits so that the next starts from the fixture.
         Db::execSql("UPDATE bm_sp SET MC = ? WHERE BM = '010001'", {u("玫瑰花束")});
     }
+}
+
+// The picker edits its rows in the grid: a slip typed into a cell is refused
+// once the editor has closed (a letter in a price, a code already used), told
+// once in its own box, the cursor back on the cell, the old value kept, the
+// picker open and every other unsaved edit kept.
+TEST_F(ProductPickerTest, ASlipInACellIsRefusedAndThePickerStays)
+{
+    TXZSP picker;
+    struct Shown
+    {
+        QStringList texts;
+        QString caption;
+        QVariant kept;
+        bool onCell = false;
+    };
+    std::vector<Shown> seen;
+    bool boxOverEditor = false, stillOpen = false;
+    QString otherEdit;
+    run(picker, [&] {
+        picker.selectCategory("01");
+        CellTyping::watchForBoxOverEditor(*prompt, picker.view(), &boxOverEditor);
+        RowModel *m = picker.model();
+        auto at = [&](int row, const char *field) {
+            return picker.filterModel()->mapFromSource(m->index(row, m->columnOf(field)));
+        };
+        CellTyping::typeIntoCell(picker.view(), at(1, "MC"), u("白百合")); // an edit that must survive
+        const std::pair<const char *, QString> slips[] = {{"LSJ", "x"}, {"BM", "010002"}};
+        for (const auto &[field, typed] : slips) {
+            prompt->clear();
+            CellTyping::typeIntoCell(picker.view(), at(0, field), typed);
+            seen.push_back({prompt->texts_shown(), prompt->shown.empty() ? QString() : prompt->shown[0].caption,
+                            picker.records().value(0, field), picker.view()->currentIndex() == at(0, field)});
+        }
+        stillOpen = picker.isVisible();
+        otherEdit = picker.records().value(1, "MC").toString();
+        prompt->answer(Prompt::Answer::No);
+        QTest::keyClick(picker.view(), Qt::Key_Escape);
+    });
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].texts, QStringList{u("请输入数字！")});
+    EXPECT_DOUBLE_EQ(seen[0].kept.toDouble(), 88);
+    EXPECT_EQ(seen[1].texts, QStringList{u("您输入的编码已存在，请更改编码!")});
+    EXPECT_EQ(seen[1].caption, u("提示："));
+    EXPECT_EQ(seen[1].kept.toString(), "010001");
+    for (const Shown &s : seen)
+        EXPECT_TRUE(s.onCell);
+    EXPECT_FALSE(boxOverEditor) << "a box was shown while the cell's editor was open";
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(otherEdit, u("白百合"));
+    EXPECT_FALSE(leftOpen);
 }
 
 TEST_F(ProductPickerTest, ExportSavesFirstThenWritesTheListedRowsUnderTheirFieldNames)

@@ -1,5 +1,6 @@
 // Txsd, the wedding order window, driven as the counter staff drive it.
 #include "orders/order_fixture.h"
+#include "support/cell_typing.h"
 
 #include "app/main_window.h"
 #include "core/clock.h"
@@ -11,13 +12,17 @@
 #include "ui/print_sequences.h"
 #include "ui/grid_footer.h"
 #include "ui/grid_view.h"
+#include "ui/message_prompt.h"
 #include "ui/pickers.h"
 #include "ui/row_model.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
-#include <QLabel>
 #include <QHeaderView>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTimer>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -305,6 +310,128 @@ TEST_F(OrderWindowTest, EnterInTheGridEndsTheCellAndMovesToTheNextColumn)
     EXPECT_EQ(view->currentIndex(), at("ZK"));
 }
 
+// A slip typed into a line's number cell (a letter, a pasted 400-digit number)
+// is refused once the editor has closed: "请输入数字！" shown once, the window
+// alive, the cursor back on the cell, the value and the line's amounts as they
+// were, every other unsaved edit kept. A typed unknown product code is refused
+// the same way and takes the blank line it was typed into with it.
+TEST_F(OrderWindowTest, ASlipInALineCellIsRefusedAndTheOrderStays)
+{
+    button("addButton")->click();
+    quickEntry(QStringLiteral("HS"));
+    quickEntry(QStringLiteral("HC"));
+    ASSERT_EQ(doc().lineCount(), 2);
+    GridView *view = window->lineView();
+    RowModel *m = window->lineModel();
+    auto at = [&](int row, const char *field) { return view->model()->index(row, m->columnOf(field)); };
+    auto line = [&](int row, const char *field) { return doc().lines()->value(row, field).toDouble(); };
+    bool boxOverEditor = false;
+    CellTyping::watchForBoxOverEditor(*prompt, view, &boxOverEditor);
+    prompt->clear();
+    ASSERT_TRUE(CellTyping::typeIntoCell(view, at(1, "SL"), QStringLiteral("2"))); // an edit that must survive
+    ASSERT_TRUE(prompt->shown.empty()) << prompt->last().toStdString();
+    ASSERT_DOUBLE_EQ(line(1, "SL"), 2);
+    const double amount0 = line(0, "JE"), amount1 = line(1, "JE");
+    ASSERT_GT(amount0, 0);
+    ASSERT_DOUBLE_EQ(amount1, 2 * line(1, "DJ"));
+
+    struct Case
+    {
+        const char *field;
+        QString typed;
+        bool pasted;
+    };
+    const Case cases[] = {{"SL", "x", false}, {"DJ", "x", false}, {"SL", QString(400, '9'), true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.field + std::string(" ") + c.typed.left(10).toStdString());
+        const double before = line(0, c.field);
+        prompt->clear();
+        ASSERT_TRUE(CellTyping::typeIntoCell(view, at(0, c.field), c.typed, c.pasted));
+        ASSERT_FALSE(window.isNull());
+        EXPECT_EQ(prompt->texts_shown(), QStringList{u("请输入数字！")});
+        EXPECT_DOUBLE_EQ(line(0, c.field), before);
+        EXPECT_DOUBLE_EQ(line(0, "JE"), amount0);
+        EXPECT_EQ(view->currentIndex(), at(0, c.field));
+    }
+    EXPECT_FALSE(boxOverEditor) << "a box was shown while the cell's editor was open";
+    EXPECT_DOUBLE_EQ(line(1, "SL"), 2);
+    EXPECT_DOUBLE_EQ(line(1, "JE"), amount1);
+    EXPECT_TRUE(doc().isUnsaved());
+
+    // An unknown code typed into a new line: said once, and the blank line goes.
+    window->insertLine();
+    ASSERT_EQ(doc().lineCount(), 3);
+    prompt->clear();
+    ASSERT_TRUE(CellTyping::typeIntoCell(view, at(2, "SPBM"), QStringLiteral("NOPE")));
+    EXPECT_EQ(prompt->texts_shown(), QStringList{u("您输入的编码不存在0！")});
+    EXPECT_EQ(prompt->shown.at(0).icon, Prompt::Icon::Information);
+    EXPECT_EQ(doc().lineCount(), 2);
+    EXPECT_FALSE(boxOverEditor);
+    EXPECT_TRUE(window->save());
+}
+
+// With the program's own message box, whose event loop runs while it stands:
+// a letter typed into a line's 数量 is refused, the box dismissed with Enter as
+// the counter staff do, and the window, its lines and its edits live on.
+TEST_F(OrderWindowTest, ALetterInAQuantityIsRefusedByARealMessageBox)
+{
+    button("addButton")->click();
+    quickEntry(QStringLiteral("HS"));
+    quickEntry(QStringLiteral("HC"));
+    ASSERT_EQ(doc().lineCount(), 2);
+    GridView *view = window->lineView();
+    const QModelIndex quantity = view->model()->index(0, window->lineModel()->columnOf("SL"));
+    ASSERT_TRUE(CellTyping::typeIntoCell(view, view->model()->index(1, window->lineModel()->columnOf("SL")), "3"));
+
+    MessagePrompt boxes;
+    installPrompt(&boxes);
+    QStringList dismissed;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            dismissed << box->text();
+            QTest::keyClick(box, Qt::Key_Return);
+        }
+    });
+    answer.start(20);
+    ASSERT_TRUE(CellTyping::typeIntoCell(view, quantity, "x"));
+    for (int i = 0; i < 20 && dismissed.isEmpty(); ++i)
+        QTest::qWait(20);
+    answer.stop();
+    installPrompt(prompt.get());
+
+    ASSERT_FALSE(window.isNull());
+    EXPECT_EQ(dismissed, QStringList{u("请输入数字！")});
+    const RecordSet *lines = doc().lines();
+    EXPECT_DOUBLE_EQ(lines->value(0, "SL").toDouble(), 1);
+    EXPECT_DOUBLE_EQ(lines->value(1, "SL").toDouble(), 3);
+    EXPECT_EQ(view->currentIndex(), quantity);
+    EXPECT_TRUE(window->save());
+}
+
+// The quick entry tells a search that found nothing apart from one that failed:
+// "您输入的商品不存在！" for no match, "您输入的编码不存在3！" with the
+// database's reason when the search could not run; the order is unchanged.
+TEST_F(OrderWindowTest, QuickEntryTellsNoMatchApartFromAFailedSearch)
+{
+    button("addButton")->click();
+    quickEntry(QStringLiteral("HS"));
+    prompt->clear();
+    quickEntry(QStringLiteral("QQQ"));
+    EXPECT_EQ(prompt->texts_shown(), QStringList{u("您输入的商品不存在！")});
+    box("TXMXZ")->clear();
+
+    Db::execSql("ALTER TABLE bm_sp RENAME TO bm_sp_away");
+    prompt->clear();
+    quickEntry(QStringLiteral("HC"));
+    Db::execSql("ALTER TABLE bm_sp_away RENAME TO bm_sp");
+    ASSERT_EQ(prompt->shown.size(), 1u);
+    EXPECT_TRUE(prompt->last().startsWith(u("您输入的编码不存在3！\n"))) << prompt->last().toStdString();
+    EXPECT_TRUE(prompt->last().contains(QStringLiteral("bm_sp"))) << prompt->last().toStdString();
+    EXPECT_EQ(prompt->shown.at(0).caption, u("提示"));
+    EXPECT_EQ(doc().lineCount(), 1);
+}
+
 TEST_F(OrderWindowTest, DecorationPrintsByItsKeyAndOnlyWhenBooked)
 {
     ASSERT_TRUE(App::settings().setValue("xsd", "tcqx1", "LPT1"));
@@ -466,19 +593,23 @@ TEST_F(OrderWindowTest, RightsOfTheUserShapeTheWindow)
 {
     struct Case
     {
+        const char *user;
         const char *rights;
         bool numberTyped, mayPrint, seesCost, typesPrices;
     };
+    // The administrator has no exemption from these rights: his row lists them too.
     const Case cases[] = {
-        {"", false, false, false, false},
-        {"10141617", true, true, true, true},
-        {"16", false, true, false, false},
+        {"005", "", false, false, false, false},
+        {"005", "10141617", true, true, true, true},
+        {"005", "16", false, true, false, false},
+        {"000", "QX-16,17,", true, true, false, false},
+        {"000", "QX-10,14,16,17,", true, true, true, true},
     };
     addEmployee(QStringLiteral("005"), u("小李"));
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.rights);
-        Db::execSql("UPDATE bm_yg SET qxqt = ? WHERE BM = '005'", {QString::fromLatin1(c.rights)});
-        loginAs(QStringLiteral("005"));
+        SCOPED_TRACE(std::string(c.user) + " " + c.rights);
+        Db::execSql("UPDATE bm_yg SET qxqt = ? WHERE BM = ?", {QString::fromLatin1(c.rights), QString::fromLatin1(c.user)});
+        loginAs(QString::fromLatin1(c.user));
         Txsd w;
         w.show();
         EXPECT_EQ(!w.numberBox()->isReadOnly(), c.numberTyped);
@@ -493,8 +624,10 @@ TEST_F(OrderWindowTest, RightsOfTheUserShapeTheWindow)
         EXPECT_EQ(bool(price.flags() & Qt::ItemIsEditable), c.typesPrices);
         // A payment method and a key need no right: F8 is the administrator's alone.
         prompt->clear();
-        QTest::keyClick(w.numberBox(), Qt::Key_F8);
-        EXPECT_EQ(prompt->texts_shown(), QStringList{u("本功能仅管理员可用！")});
+        if (QString::fromLatin1(c.user) != QStringLiteral("000")) {
+            QTest::keyClick(w.numberBox(), Qt::Key_F8);
+            EXPECT_EQ(prompt->texts_shown(), QStringList{u("本功能仅管理员可用！")});
+        }
         prompt->answer(Prompt::Answer::Yes);
         w.close();
     }

@@ -302,8 +302,10 @@ TEST_F(EmployeeWindowTest, RowModelShowsAndTakesValuesByColumnType)
 
     EXPECT_TRUE(model.setData(at("TSJ"), Qt::Unchecked, Qt::CheckStateRole));
     EXPECT_TRUE(model.setData(at("LJXF"), "20"));
+    QString refusal;
+    QObject::connect(&model, &RowModel::editRefused, [&](const QModelIndex &, const EditVerdict &v) { refusal = v.message; });
     EXPECT_FALSE(model.setData(at("ZK"), "abc")); // not a number: the old value stays
-    EXPECT_EQ(prompt->last(), "请输入数字！");
+    EXPECT_EQ(refusal, "请输入数字！");
     EXPECT_TRUE(model.setData(at("RQ"), "")); // a cleared date is no date
     ASSERT_TRUE(set.save().ok);
     QSqlQuery q = Db::execSql("SELECT TSJ, LJXF, ZK, RQ, ZJF FROM bm_kh WHERE BM = '100'");
