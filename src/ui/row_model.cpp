@@ -1,4 +1,6 @@
 #include "ui/row_model.h"
+
+#include "core/db/visible_columns.h"
 #include "core/db/record_set.h"
 #include "core/db/row_source.h"
 #include "core/session.h"
@@ -64,7 +66,7 @@ RowModel::RowModel(RowSource *source, std::vector<GridColumn> columns, QObject *
     : QAbstractTableModel(parent), m_columns(std::move(columns))
 {
     for (const GridColumn &c : m_columns) {
-        m_viewable.push_back(userHolds(c.viewRight));
+        m_viewable.push_back(userMaySee(c));
         m_editAllowed.push_back(userHolds(c.editRight));
     }
     m_source = source;
