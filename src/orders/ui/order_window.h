@@ -8,6 +8,7 @@ class OrderDocument;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class PartyBox;
 class TBMSZ;
 
 // Txsd (婚礼订单): the wedding order on the document window family. The
@@ -68,11 +69,11 @@ private:
     void buildHeader();
     void buildBottom();
     void fillLists(bool tellFailure);
-    void lookupCustomer(const QString &text);
     void applyCustomer(const QString &code);
     void showCustomer();
     void showTotals();
-    void runStep(const QString &name);
+    // Gives every step button of the order its operation.
+    void installSteps();
     void decorationDone(QString printMode);
     bool stepBooked(const Outcome &outcome, const QString &caption = QStringLiteral("提示"));
     // The typed amount (empty counts as 0); text that is no number is refused
@@ -84,6 +85,7 @@ private:
     void placePicked(const QString &code);
 
     OrderDocument *m_order;
+    PartyBox *m_party = nullptr;
     QLineEdit *m_khbm = nullptr;
     QLineEdit *m_khmc = nullptr;
     QComboBox *m_priceLevel = nullptr;
@@ -104,7 +106,6 @@ private:
     QWidget *m_customerButton = nullptr;
     QPointer<TBMSZ> m_settings;
     QString m_printMode = QStringLiteral("F"); // "T1" after F5, "T2" after F6
-    bool m_inLookup = false;
     bool m_inPicker = false;
     bool m_listsRead = false;
 };
