@@ -202,7 +202,6 @@ DocumentSpec OrderDocument::makeSpec(OrderDocument *self)
     s.afterLoad = [self](Document &) {
         self->loadAccount(self->headerText(QStringLiteral("KHBM")));
         // Doubled points are read back from the lines.
-        self->m_rules.setDoublePoints(false);
         self->m_rules.setDoublePoints(self->m_rules.linesHoldDoublePoints());
     };
     s.prepareSave = [self](Document &) { return self->prepare(); };

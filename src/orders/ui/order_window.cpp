@@ -685,8 +685,8 @@ void Txsd::installSteps()
         {"complete", [this] { stepBooked(m_order->setCompleted(true)); }},
         {"uncomplete", [this] { stepBooked(m_order->setCompleted(false)); }},
     };
-    for (const auto &[name, action] : steps)
-        setStepAction(QString::fromLatin1(name), [this, action] {
+    for (const auto &step : steps)
+        setStepAction(QString::fromLatin1(step.first), [this, action = step.second] {
             commitLineEdit();
             action();
         });

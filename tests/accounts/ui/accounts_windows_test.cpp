@@ -119,7 +119,6 @@ TEST_F(AccountsWindowsTest, ASaveAfterAnUnknownCodeNeverGoesToThePreviousCustome
         ASSERT_TRUE(w->newDocument());
         typeCustomer("K1");
         ASSERT_EQ(w->document().headerText("KHBM"), "K1");
-        w->document().setHeader("BZ", "after K1");
         typeCustomer("nobody");
         EXPECT_EQ(prompt->last(), QString::fromUtf8("您所输入的编码不存在！"));
         EXPECT_TRUE(w->findChild<QLineEdit *>("KHBM")->text().isEmpty());
