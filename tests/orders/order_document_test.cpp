@@ -110,11 +110,12 @@ TEST_F(OrderDocumentTest, TheLineRulesServeASalesReturnsLines)
     EXPECT_DOUBLE_EQ(value("ML"), 126);
     lines.setValue(r, "DJ", -10.0);
     rules.apply(r, "DJ");
-    EXPECT_DOUBLE_EQ(value("JE"), -30.01); // a negative amount takes a cent more
-    EXPECT_DOUBLE_EQ(value("ML"), -120);
+    // R2 leaves a negative amount a cent high; the adjust takes that cent off.
+    EXPECT_DOUBLE_EQ(value("JE"), -30);
+    EXPECT_DOUBLE_EQ(value("ML"), -119.99);
     rules.setDoublePoints(true);
     rules.applyPoints(r);
-    EXPECT_NEAR(value("MXJF"), 2 * -30.01 / 50, 1e-9);
+    EXPECT_NEAR(value("MXJF"), 2 * -30.0 / 50, 1e-9);
     EXPECT_FALSE(rules.isApplying());
 }
 
