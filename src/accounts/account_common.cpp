@@ -32,16 +32,36 @@ QStringList employeeNames(Outcome *read)
 
 bool readMember(const QString &code, QString *name, double *balance, double *points)
 {
-    QSqlQuery q = Db::execSql(QStringLiteral("SELECT MC, ZHYE, SYJF FROM bm_kh WHERE BM = ?"), {code});
-    if (!q.next())
+    const std::optional<Party::Account> member = Party::read(PartyKind::Customer, code);
+    if (!member)
         return false;
     if (name)
-        *name = q.value(0).toString();
+        *name = member->name;
     if (balance)
-        *balance = q.value(1).toDouble();
+        *balance = member->balance;
     if (points)
-        *points = q.value(2).toDouble();
+        *points = member->points;
     return true;
+}
+
+Outcome setParty(Document &doc, const PartyFields &fields, const QString &code, Party::Account *read)
+{
+    const std::optional<Party::Account> party = Party::read(fields.kind, code);
+    if (!party) {
+        clearParty(doc, fields);
+        return Outcome::failure(unknownMember);
+    }
+    doc.setHeader(fields.codeField, party->code);
+    doc.setHeader(fields.nameField, party->name);
+    if (read)
+        *read = *party;
+    return Outcome::success();
+}
+
+void clearParty(Document &doc, const PartyFields &fields)
+{
+    doc.setHeader(fields.codeField, QString());
+    doc.setHeader(fields.nameField, QString());
 }
 
 bool userHasRight(const QString &code)

@@ -1,5 +1,6 @@
 #pragma once
 #include "core/outcome.h"
+#include "masterdata/party.h"
 
 #include <QString>
 #include <QVariantMap>
@@ -10,7 +11,9 @@ class Document;
 struct DocumentStepButton;
 struct DocumentSpec;
 
-// What the three member-account documents share.
+// What the account documents share: the three member-account documents
+// today, and the supplier's documents, which name a supplier instead of a
+// customer. Nothing here but readMember assumes which kind of party it is.
 namespace Accounts {
 
 bool isT(const QVariant &v);
@@ -20,6 +23,22 @@ QString currentEmployeeName();
 QStringList employeeNames(Outcome *read);
 // The member's stored balance and remaining points; false when there is no such member.
 bool readMember(const QString &code, QString *name, double *balance, double *points);
+
+// Where a document names its party: the code and name fields of its header
+// (KHBM/KHMC or KHBM/KH for a customer, GHSBM/GHSMC for a supplier).
+struct PartyFields
+{
+    PartyKind kind = PartyKind::Customer;
+    QString codeField;
+    QString nameField;
+};
+// Puts the party of that code on the document (the code as stored, its
+// name) and returns what was read of it. An unknown code empties code and
+// name, so that nothing is saved for the party shown before, and fails with
+// unknownMember.
+Outcome setParty(Document &doc, const PartyFields &fields, const QString &code, Party::Account *read = nullptr);
+// The document without a party: code and name empty.
+void clearParty(Document &doc, const PartyFields &fields);
 // The user's own right, read again from the user's row by code.
 bool userHasRight(const QString &code);
 // A booked document keeps what was booked: every header field but `freeFields` goes back to its stored value.
@@ -33,7 +52,7 @@ std::vector<DocumentStepButton> auditSteps();
 void auditedRules(DocumentSpec &spec, const QStringList &freeFields, const QString &deleteRefusal);
 // An audit (sign 1) or its cancel (−1) as one step of the document: refused
 // unless the stored SH allows it, then `book` moves what the document moves
-// and SH of `table` follows. A failure without a message of its own becomes
+// (on its customer or its supplier) and SH of `table` follows. A failure without a message of its own becomes
 // `failure`; success carries `success`.
 Outcome runAudit(Document &doc, const QString &table, int sign,
                  const std::function<Outcome(const QVariantMap &stored)> &book, const QString &success,

@@ -128,10 +128,23 @@ DocumentSpec ReceiptDocument::makeSpec(ReceiptDocument *self)
         return Outcome::success();
     };
     auditedRules(s, {QStringLiteral("JBR"), QStringLiteral("BZ")}, QStringLiteral("当前单据已“收款确认”不能删除！"));
+    s.printCheck = [](const Document &doc) -> Outcome {
+        if (doc.headerText(QStringLiteral("KHMC")).trimmed().isEmpty())
+            return Outcome::failure(QStringLiteral("请输入客户姓名!"));
+        if (doc.lineCount() == 0)
+            return Outcome::failure(QStringLiteral("请先选择单据！"));
+        return Outcome::success();
+    };
     return s;
 }
 
 ReceiptDocument::ReceiptDocument(QObject *parent) : Document(makeSpec(this), parent) {}
+
+const Accounts::PartyFields &ReceiptDocument::customerFields()
+{
+    static const Accounts::PartyFields fields{PartyKind::Customer, QStringLiteral("KHBM"), QStringLiteral("KHMC")};
+    return fields;
+}
 
 void ReceiptDocument::setUseStoredValue(bool on)
 {
@@ -154,16 +167,12 @@ Outcome ReceiptDocument::setCustomer(const QString &code)
 {
     if (!isLoaded() || !isEditable())
         return Outcome::failure(QString());
-    QString name;
-    double balance = 0;
-    if (!readMember(code, &name, &balance, nullptr))
-        return Outcome::failure(unknownMember);
-    const QString bm = Db::scalarSql(QStringLiteral("SELECT BM FROM bm_kh WHERE BM = ?"), {code}).toString();
-    setHeader(QStringLiteral("KHBM"), bm);
-    setHeader(QStringLiteral("KHMC"), name);
-    m_balance = balance;
-    fillLines(bm);
-    return Outcome::success();
+    Party::Account member;
+    const Outcome o = setParty(*this, customerFields(), code, &member);
+    // An unknown code leaves no customer, and none of the lines of the one shown before.
+    m_balance = member.balance;
+    fillLines(o ? member.code : QString());
+    return o;
 }
 
 void ReceiptDocument::fillLines(const QString &code)
@@ -172,6 +181,11 @@ void ReceiptDocument::fillLines(const QString &code)
     RecordSet *set = lines();
     for (int r = set->rowCount() - 1; r >= 0; --r)
         set->removeRow(r);
+    if (code.isEmpty()) {
+        --m_filling;
+        recalcTotals();
+        return;
+    }
     auto add = [&](const QString &type, QSqlQuery &q, double sign) {
         while (q.next()) {
             const int r = set->insertRow();

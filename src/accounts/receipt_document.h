@@ -1,4 +1,5 @@
 #pragma once
+#include "accounts/account_common.h"
 #include "core/db/document.h"
 
 // The receipt (收款单): header skd_zb, one line (skd_mx) per open document of
@@ -19,9 +20,12 @@ public:
     bool usesStoredValue() const { return m_useStoredValue; }
     void setUseStoredValue(bool on);
 
+    // Where the receipt names its customer: KHBM, KHMC.
+    static const Accounts::PartyFields &customerFields();
     // Puts the member on the receipt and replaces every line (saved ones
     // too) with its open orders and audited returns. Refused for an audited
-    // receipt and an unknown code ("您所输入的编码不存在！").
+    // receipt. An unknown (or empty) code ("您所输入的编码不存在！") leaves
+    // the receipt without customer and lines.
     Outcome setCustomer(const QString &code);
 
     // A save refuses a line paying more than its document owed when the

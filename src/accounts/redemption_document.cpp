@@ -136,21 +136,33 @@ DocumentSpec RedemptionDocument::makeSpec(RedemptionDocument *self)
         return Outcome::success();
     };
     auditedRules(s, {QStringLiteral("JBR"), QStringLiteral("BZ")}, auditedNoDelete);
+    s.printCheck = [](const Document &doc) -> Outcome {
+        if (doc.headerText(QStringLiteral("KHBM")).trimmed().isEmpty() ||
+            doc.headerText(QStringLiteral("KH")).trimmed().isEmpty())
+            return Outcome::failure(QStringLiteral("请输入客户编码和姓名!"));
+        if (doc.lineCount() == 0)
+            return Outcome::failure(QStringLiteral("请先选择商品！"));
+        return Outcome::success();
+    };
     return s;
 }
 
 RedemptionDocument::RedemptionDocument(QObject *parent) : Document(makeSpec(this), parent) {}
 
+const Accounts::PartyFields &RedemptionDocument::customerFields()
+{
+    static const Accounts::PartyFields fields{PartyKind::Customer, QStringLiteral("KHBM"), QStringLiteral("KH")};
+    return fields;
+}
+
 Outcome RedemptionDocument::setCustomer(const QString &code)
 {
     if (!isLoaded() || !isEditable())
         return Outcome::failure(QString());
-    QString name;
-    if (!readMember(code, &name, nullptr, &m_points))
-        return Outcome::failure(unknownMember);
-    setHeader(QStringLiteral("KHBM"), Db::scalarSql(QStringLiteral("SELECT BM FROM bm_kh WHERE BM = ?"), {code}));
-    setHeader(QStringLiteral("KH"), name);
-    return Outcome::success();
+    Party::Account member;
+    const Outcome o = setParty(*this, customerFields(), code, &member);
+    m_points = member.points;
+    return o;
 }
 
 int RedemptionDocument::appendLine()

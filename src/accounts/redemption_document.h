@@ -1,4 +1,5 @@
 #pragma once
+#include "accounts/account_common.h"
 #include "core/db/document.h"
 
 // The points redemption (兑换积分单): header djf_zb, lines djf_mx of points
@@ -14,6 +15,10 @@ public:
     // "可兑换积分：": the remaining points of the document's member.
     double availablePoints() const { return m_points; }
 
+    // Where it names its customer: KHBM, KH.
+    static const Accounts::PartyFields &customerFields();
+    // Puts the member on the document; an unknown (or empty) code
+    // ("您所输入的编码不存在！") leaves it without customer.
     Outcome setCustomer(const QString &code);
     int appendLine();
     // Fills the line from the good; an unknown code removes the line ("您输入的编码不存！").

@@ -42,6 +42,12 @@ DocumentSpec TopUpDocument::makeSpec(TopUpDocument *self)
 
 TopUpDocument::TopUpDocument(QObject *parent) : Document(makeSpec(this), parent) {}
 
+const Accounts::PartyFields &TopUpDocument::customerFields()
+{
+    static const Accounts::PartyFields fields{PartyKind::Customer, QStringLiteral("KHBM"), QStringLiteral("KH")};
+    return fields;
+}
+
 void TopUpDocument::recalcTotal()
 {
     if (!isLoaded() || !isEditable())
@@ -53,12 +59,11 @@ Outcome TopUpDocument::setCustomer(const QString &code)
 {
     if (!isLoaded() || !isEditable())
         return Outcome::failure(QString());
-    QString name;
-    if (!readMember(code, &name, &m_balance, &m_points))
-        return Outcome::failure(unknownMember);
-    setHeader(QStringLiteral("KHBM"), Db::scalarSql(QStringLiteral("SELECT BM FROM bm_kh WHERE BM = ?"), {code}));
-    setHeader(QStringLiteral("KH"), name);
-    return Outcome::success();
+    Party::Account member;
+    const Outcome o = setParty(*this, customerFields(), code, &member);
+    m_balance = member.balance;
+    m_points = member.points;
+    return o;
 }
 
 namespace {

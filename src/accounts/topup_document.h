@@ -1,4 +1,5 @@
 #pragma once
+#include "accounts/account_common.h"
 #include "core/db/document.h"
 
 // The stored-value top-up (客户充值单): one czd_zb row, numbers of type "CZD".
@@ -15,6 +16,10 @@ public:
     double customerBalance() const { return m_balance; }
     double customerPoints() const { return m_points; }
 
+    // Where it names its customer: KHBM, KH.
+    static const Accounts::PartyFields &customerFields();
+    // Puts the member on the document; an unknown (or empty) code
+    // ("您所输入的编码不存在！") leaves it without customer.
     Outcome setCustomer(const QString &code);
     // ZJE from JE and ZS (called by the window when either is left).
     void recalcTotal();

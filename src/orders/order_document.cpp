@@ -3,12 +3,16 @@
 #include "core/clock.h"
 #include "core/db/database.h"
 #include "core/employees.h"
+#include "core/home.h"
+#include "core/ini.h"
+#include "core/settings.h"
 #include "core/db/record_set.h"
 #include "core/session.h"
 #include "core/text/money.h"
 #include "core/text/text_utils.h"
 #include "masterdata/customer_search.h"
 #include "masterdata/product_search.h"
+#include "orders/order_line_rules.h"
 
 #include <QSqlQuery>
 #include <cmath>
@@ -18,21 +22,6 @@ namespace {
 const QString walkIn = QStringLiteral("999");
 
 bool isT(const QVariant &v) { return v.toString() == QLatin1String("T"); }
-
-QVariantMap productRow(const QString &code)
-{
-    QSqlQuery q = Db::execSql(QStringLiteral("SELECT BM, MC, JJ, CBJJ, LSJ, SJ1, SJ2, SJ3, SJ4, SJ5, MJ, SLHS, TXM, XH, "
-                                             "DW, SCCJ, TDZ, TJF, JFGZ FROM bm_sp WHERE BM = ?"),
-                              {code});
-    QVariantMap row;
-    if (!q.next())
-        return row;
-    static const char *names[] = {"BM", "MC", "JJ", "CBJJ", "LSJ", "SJ1", "SJ2", "SJ3", "SJ4", "SJ5",
-                                  "MJ", "SLHS", "TXM", "XH", "DW", "SCCJ", "TDZ", "TJF", "JFGZ"};
-    for (int i = 0; i < int(std::size(names)); ++i)
-        row.insert(QString::fromLatin1(names[i]), q.value(i));
-    return row;
-}
 
 GridColumn col(const char *field, const char *title, int width = 0)
 {
@@ -143,7 +132,7 @@ DocumentSpec OrderDocument::makeSpec(OrderDocument *self)
             QVariantMap product;
             try {
                 if (!code.isEmpty())
-                    product = productRow(code);
+                    product = OrderLineRules::productRow(code);
             } catch (const DbError &e) {
                 set.removeLaterIfEmpty(row, QStringLiteral("SPBM"));
                 return EditVerdict::of(Outcome::failure(QStringLiteral("您输入的编码不存在1！"), e.text()),
@@ -209,18 +198,8 @@ DocumentSpec OrderDocument::makeSpec(OrderDocument *self)
     };
     s.afterLoad = [self](Document &) {
         self->loadAccount(self->headerText(QStringLiteral("KHBM")));
-        self->m_doublePoints = false;
-        // Doubled points are read back from the lines: every line that earns
-        // points holds twice its single points.
-        bool any = false, all = true;
-        for (int r = 0; r < self->lineCount(); ++r) {
-            const double single = self->singlePoints(r);
-            if (std::abs(single) < 1e-9)
-                continue;
-            any = true;
-            all = all && std::abs(self->lineNumber(r, QStringLiteral("MXJF")) - 2 * single) < 1e-4;
-        }
-        self->m_doublePoints = any && all;
+        // Doubled points are read back from the lines.
+        self->m_rules.setDoublePoints(self->m_rules.linesHoldDoublePoints());
     };
     s.prepareSave = [self](Document &) { return self->prepare(); };
     s.checkStored = [self](Document &doc, const QVariantMap &stored) -> Outcome {
@@ -263,10 +242,31 @@ DocumentSpec OrderDocument::makeSpec(OrderDocument *self)
         return Outcome::success();
     };
     s.editableWhen = [](const QVariantMap &stored) { return !isT(stored.value(QStringLiteral("SH"))); };
+    // With [xsd] dyqx an order prints once it is booked or a deposit stands, as stored.
+    s.printCheck = [](const Document &doc) -> Outcome {
+        const QVariantMap &stored = doc.storedHeader();
+        if (Ini::Xsd::noPrintUnaudited.get() && !isT(stored.value(QStringLiteral("SH"))) &&
+            !isT(stored.value(QStringLiteral("YYSH"))))
+            return Outcome::failure(QStringLiteral("本单据未审核，不能打印！"));
+        return Outcome::success();
+    };
+    // [xsd] dyld1 / dyld2 name further templates in the print formats folder,
+    // read from the settings file as it is now.
+    s.extraPrintouts = [] {
+        App::settings().reload();
+        QStringList files;
+        for (const auto &[flag, fileKey] : {std::pair{Ini::Xsd::extraPrint1, Ini::Xsd::extraPrint1File},
+                                            std::pair{Ini::Xsd::extraPrint2, Ini::Xsd::extraPrint2File}}) {
+            const QString file = fileKey.get().trimmed();
+            if (flag.get() && !file.isEmpty())
+                files << App::home().printFormatDir() + QLatin1Char('/') + file;
+        }
+        return files;
+    };
     return s;
 }
 
-OrderDocument::OrderDocument(QObject *parent) : Document(makeSpec(this), parent)
+OrderDocument::OrderDocument(QObject *parent) : Document(makeSpec(this), parent), m_rules(lines())
 {
     connect(lines(), &RecordSet::rowRemoved, this, [this] {
         if (m_ruleDepth == 0 && isEditable())
@@ -276,17 +276,13 @@ OrderDocument::OrderDocument(QObject *parent) : Document(makeSpec(this), parent)
 
 void OrderDocument::readStoreSettings()
 {
-    m_storeRule = companyValue("XJF").trimmed();
+    m_rules.setStoreRule(companyValue("XJF").trimmed());
     const QVariant tzk = Db::scalarSql(QStringLiteral("SELECT TZK FROM bm_gsxx"));
     m_storeDiscount = (tzk.isNull() || tzk.toString().trimmed().isEmpty()) ? 1.0 : tzk.toDouble();
-    m_discountRate = m_storeDiscount;
+    m_rules.setDiscountRate(m_storeDiscount);
 }
 
-void OrderDocument::setPriceLevel(int level)
-{
-    if (level >= 0 && level <= 5)
-        m_priceLevel = level;
-}
+void OrderDocument::setPriceLevel(int level) { m_rules.setPriceLevel(level); }
 
 OrderDocument::Lists OrderDocument::readLists() const
 {
@@ -339,7 +335,7 @@ void OrderDocument::loadAccount(const QString &code)
 {
     m_customerDebt = 0;
     m_customerBalance = 0;
-    m_discountRate = m_storeDiscount;
+    m_rules.setDiscountRate(m_storeDiscount);
     if (code.isEmpty())
         return;
     QSqlQuery q = Db::execSql(QStringLiteral("SELECT ZK, ZHQK, ZHYE, JG FROM bm_kh WHERE BM = ?"), {code});
@@ -347,16 +343,14 @@ void OrderDocument::loadAccount(const QString &code)
         return;
     // A customer without a discount of its own gets the store's.
     if (num(q.value(0)) > 0)
-        m_discountRate = q.value(0).toDouble();
+        m_rules.setDiscountRate(q.value(0).toDouble());
     m_customerDebt = num(q.value(1));
     m_customerBalance = num(q.value(2));
-    static const QStringList tiers = {QStringLiteral("原价"), QStringLiteral("售价一"), QStringLiteral("售价二"),
-                                      QStringLiteral("售价三"), QStringLiteral("售价四"), QStringLiteral("售价五")};
-    const int tier = tiers.indexOf(q.value(3).toString());
+    const int tier = OrderLineRules::priceLevelOfTier(q.value(3).toString());
     if (code == walkIn)
-        m_priceLevel = 0;
+        m_rules.setPriceLevel(0);
     else if (tier >= 0)
-        m_priceLevel = tier;
+        m_rules.setPriceLevel(tier);
 }
 
 Outcome OrderDocument::setCustomer(const QString &code)
@@ -396,112 +390,18 @@ void OrderDocument::setLine(int row, const QString &field, const QVariant &value
     --m_ruleDepth;
 }
 
-double OrderDocument::singlePoints(int row) const
-{
-    const double amount = lineNumber(row, QStringLiteral("TJFJE"));
-    const QString own = lines()->value(row, lines()->fieldIndex(QStringLiteral("JFGZ"))).toString().trimmed();
-    double rule = 0;
-    if (Text::IsNumberText(own))
-        rule = own.toDouble();
-    else if (Text::IsNumberText(m_storeRule))
-        rule = m_storeRule.toDouble();
-    // No usable rule, or a rule of 0, earns nothing rather than dividing by zero.
-    if (rule <= 0)
-        return 0;
-    return amount / rule;
-}
-
-void OrderDocument::applyPoints(int row)
-{
-    if (lines()->value(row, lines()->fieldIndex(QStringLiteral("TJF"))).toBool())
-        setLine(row, QStringLiteral("TJFJE"), lineNumber(row, QStringLiteral("JE")));
-    const double single = singlePoints(row);
-    setLine(row, QStringLiteral("MXJF"), m_doublePoints ? 2 * single : single);
-}
-
-void OrderDocument::adjustAndMargin(int row)
-{
-    // A negative amount takes one cent more.
-    const double je = lineNumber(row, QStringLiteral("JE"));
-    if (je < 0)
-        setLine(row, QStringLiteral("JE"), je - 0.01);
-    const double sl = lineNumber(row, QStringLiteral("SL"));
-    setLine(row, QStringLiteral("ML"),
-            Money::R2(sl * (lineNumber(row, QStringLiteral("DJ")) - lineNumber(row, QStringLiteral("JJ")))));
-}
-
-void OrderDocument::applyRule(int row, const QString &fieldName)
-{
-    const QString field = fieldName.toUpper();
-    const double sl = lineNumber(row, QStringLiteral("SL"));
-    if (field == QLatin1String("ZQDJ") || field == QLatin1String("ZK")) {
-        const double dj = Money::R2(lineNumber(row, QStringLiteral("ZK")) * lineNumber(row, QStringLiteral("ZQDJ")));
-        setLine(row, QStringLiteral("DJ"), dj);
-        setLine(row, QStringLiteral("JE"), Money::R2(sl * dj));
-        adjustAndMargin(row);
-        applyPoints(row);
-    } else if (field == QLatin1String("DJ")) {
-        setLine(row, QStringLiteral("JE"), Money::R2(sl * lineNumber(row, QStringLiteral("DJ"))));
-        adjustAndMargin(row);
-        applyPoints(row);
-    } else if (field == QLatin1String("SL")) {
-        setLine(row, QStringLiteral("JE"), Money::R2(sl * lineNumber(row, QStringLiteral("DJ"))));
-        // The area follows the product's area per unit, so changing the
-        // quantity twice does not multiply it twice.
-        const QString code = lines()->value(row, lines()->fieldIndex(QStringLiteral("SPBM"))).toString();
-        const double unitArea = code.isEmpty() ? 0.0 : num(productRow(code).value(QStringLiteral("MJ")));
-        setLine(row, QStringLiteral("MJ"), Money::R2(unitArea * sl));
-        adjustAndMargin(row);
-        applyPoints(row);
-    } else if (field == QLatin1String("JE")) {
-        setLine(row, QStringLiteral("ML"),
-                Money::R2(lineNumber(row, QStringLiteral("JE")) - sl * lineNumber(row, QStringLiteral("JJ"))));
-        applyPoints(row);
-    } else if (field == QLatin1String("SPBM")) {
-        const QString code = lines()->value(row, lines()->fieldIndex(QStringLiteral("SPBM"))).toString().trimmed();
-        const QVariantMap product = productRow(code);
-        if (!product.isEmpty())
-            fillFromProduct(row, product);
-    }
-}
-
 void OrderDocument::onLineChanged(RecordSet &, int row, const QString &field)
 {
-    if (m_ruleDepth > 0)
+    if (m_ruleDepth > 0 || m_rules.isApplying())
         return;
-    applyRule(row, field);
+    m_rules.apply(row, field);
     recalcTotals();
 }
 
-void OrderDocument::fillFromProduct(int row, const QVariantMap &p)
+void OrderDocument::fillFromProduct(int row, const QVariantMap &product)
 {
-    const double cost = num(p.value(QStringLiteral("CBJJ"))) != 0 ? num(p.value(QStringLiteral("CBJJ")))
-                                                                    : num(p.value(QStringLiteral("JJ")));
-    static const char *levels[] = {"LSJ", "SJ1", "SJ2", "SJ3", "SJ4", "SJ5"};
-    const double price = num(p.value(QString::fromLatin1(levels[m_priceLevel])));
     setLine(row, QStringLiteral("ID"), number());
-    setLine(row, QStringLiteral("SPBM"), p.value(QStringLiteral("BM")));
-    setLine(row, QStringLiteral("SPMC"), p.value(QStringLiteral("MC")));
-    setLine(row, QStringLiteral("JJ"), cost);
-    setLine(row, QStringLiteral("ZQDJ"), price);
-    setLine(row, QStringLiteral("MJ"), p.value(QStringLiteral("MJ")));
-    for (const char *f : {"SLHS", "TXM", "XH", "DW", "SCCJ", "TDZ", "TJF", "JFGZ"})
-        setLine(row, QString::fromLatin1(f), p.value(QString::fromLatin1(f)));
-    // An empty "takes the discount" flag takes it; only a product marked otherwise keeps its price.
-    const QVariant tdz = p.value(QStringLiteral("TDZ"));
-    const double zk = (!tdz.isNull() && !tdz.toBool()) ? 1.0 : m_discountRate;
-    setLine(row, QStringLiteral("ZK"), zk);
-    const double dj = Money::R2(zk * price);
-    setLine(row, QStringLiteral("DJ"), dj);
-    setLine(row, QStringLiteral("SL"), 1);
-    setLine(row, QStringLiteral("JE"), dj);
-    const double je = lineNumber(row, QStringLiteral("JE"));
-    if (je < 0)
-        setLine(row, QStringLiteral("JE"), je - 0.01);
-    setLine(row, QStringLiteral("ML"), dj - cost);
-    // A product that earns no points has no points amount on its line.
-    setLine(row, QStringLiteral("TJFJE"), p.value(QStringLiteral("TJF")).toBool() ? lineNumber(row, QStringLiteral("JE")) : 0.0);
-    applyPoints(row);
+    m_rules.fillFromProduct(row, product);
 }
 
 int OrderDocument::appendLine()
@@ -521,7 +421,7 @@ Outcome OrderDocument::setLineProduct(int row, const QString &code)
         return Outcome::failure(QString());
     QVariantMap product;
     try {
-        product = productRow(code.trimmed());
+        product = OrderLineRules::productRow(code.trimmed());
     } catch (const DbError &e) {
         lines()->removeRow(row);
         return Outcome::failure(QStringLiteral("您输入的编码不存在1！"), e.text());
@@ -648,11 +548,11 @@ Outcome OrderDocument::expandPackage(const QString &packageName)
         }
         ++m_ruleDepth;
         lines()->setValue(row, QStringLiteral("ZQDJ"), it.dj);
-        applyRule(row, QStringLiteral("ZQDJ"));
+        m_rules.apply(row, QStringLiteral("ZQDJ"));
         lines()->setValue(row, QStringLiteral("SL"), it.sl);
-        applyRule(row, QStringLiteral("SL"));
+        m_rules.apply(row, QStringLiteral("SL"));
         lines()->setValue(row, QStringLiteral("DJ"), it.dj);
-        applyRule(row, QStringLiteral("DJ"));
+        m_rules.apply(row, QStringLiteral("DJ"));
         --m_ruleDepth;
     }
     setHeader(QStringLiteral("TXMC"), packageName);
@@ -681,17 +581,17 @@ void OrderDocument::recalcTotals()
     setHeader(QStringLiteral("JF"), isWalkIn() ? 0.0 : whole);
 }
 
-bool OrderDocument::isDoublePoints() const { return m_doublePoints; }
+bool OrderDocument::isDoublePoints() const { return m_rules.doublePoints(); }
 
 Outcome OrderDocument::setDoublePoints(bool doubled)
 {
     if (!isLoaded() || !isEditable())
         return Outcome::failure(QString());
-    if (doubled == m_doublePoints)
+    if (doubled == m_rules.doublePoints())
         return Outcome::success();
-    m_doublePoints = doubled;
+    m_rules.setDoublePoints(doubled);
     for (int r = 0; r < lineCount(); ++r)
-        applyPoints(r);
+        m_rules.applyPoints(r);
     recalcTotals();
     return Outcome::success();
 }

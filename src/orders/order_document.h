@@ -1,24 +1,16 @@
 #pragma once
 #include "core/db/document.h"
 #include "masterdata/customer_search.h"
+#include "orders/order_line_rules.h"
 
 #include <QStringList>
 #include <QVariantMap>
 #include <optional>
 
 // The wedding order: header xsd_zb, lines xsd_mx, numbers of type "XSD".
-//
-// Line rules (each field's rule runs whenever the field is set, so they
-// cascade; R2 is the line rounding Money::R2, "adjust" takes a further cent
-// off a negative amount):
-//   ZQDJ / ZK: DJ := R2(ZK × ZQDJ), JE := R2(SL × DJ) adjusted, ML := R2(SL × (DJ − JJ)), points
-//   DJ:        JE := R2(SL × DJ) adjusted, ML := R2(SL × (DJ − JJ)), points
-//   SL:        JE := R2(SL × DJ) adjusted, MJ := R2(product area × SL), ML, points
-//   JE:        ML := R2(JE − SL × JJ), points (DJ stays)
-//   SPBM:      the line is filled from its product
-// Points: with TJF the points amount TJFJE is JE; MXJF := TJFJE / JFGZ when
-// JFGZ is a number, else / the store's rule (bm_gsxx.xjf); a rule of 0 or no
-// usable rule earns 0. Doubled points double every line's MXJF.
+// Its lines follow the sales line rules (OrderLineRules: price tier,
+// discount, R2 and its adjust, points, area); the price tier and discount
+// rate come from the customer, the points rule from the store.
 class OrderDocument : public Document
 {
     Q_OBJECT
@@ -31,8 +23,10 @@ public:
     // ---- Store settings (read when the window is shown) ----
     // StorePointsRule := bm_gsxx.xjf; the discount rate := bm_gsxx.TZK (1 when empty).
     void readStoreSettings();
-    double discountRate() const { return m_discountRate; }
-    int priceLevel() const { return m_priceLevel; }
+    double discountRate() const { return m_rules.discountRate(); }
+    int priceLevel() const { return m_rules.priceLevel(); }
+    // The rules its lines follow.
+    const OrderLineRules &lineRules() const { return m_rules; }
     // "0" … "5": 原价, 售价一 … 售价五; the price of lines added afterwards.
     void setPriceLevel(int level);
 
@@ -112,8 +106,12 @@ public:
     Outcome cancelDeposit(double *amountBack);                        // 取消预约 (right "12")
     Outcome completeDecoration(double amount, const QString &method); // 完成场布
     Outcome cancelDecoration();                                       // 取消完成 (right "12")
-    // 收取尾款; with [xsd] qk "T" and an amount below QK the question
-    // "当前单据存在欠款，是否继续审核？" is asked (No: nothing, a failure with no message).
+    // What the window asks before 收取尾款 of that amount, empty for nothing:
+    // with [xsd] qk "T" and an amount below the stored QK,
+    // "当前单据存在欠款，是否继续审核？" (a payment the stored value cannot
+    // cover asks nothing: the payment itself is refused).
+    QString finalPaymentQuestion(double amount, const QString &method) const;
+    // 收取尾款 (the question above answered Yes, or not asked).
     Outcome takeFinalPayment(double amount, const QString &method);
     Outcome cancelFinalPayment(double *amountBack);                   // 取消收款 (right "12")
     Outcome setCompleted(bool completed);                             // 完成 / 取消 (hidden)
@@ -127,23 +125,16 @@ public:
 private:
     static DocumentSpec makeSpec(OrderDocument *self);
     void onLineChanged(RecordSet &set, int row, const QString &field);
-    void applyRule(int row, const QString &field);
     void fillFromProduct(int row, const QVariantMap &product);
     void setLine(int row, const QString &field, const QVariant &value);
     double lineNumber(int row, const QString &field) const;
-    double singlePoints(int row) const;
-    void applyPoints(int row);
-    void adjustAndMargin(int row);
     void loadAccount(const QString &code);
     Outcome checkBalance(double amount, const QString &method, const QString &code) const;
     Outcome prepare();
 
-    double m_discountRate = 1.0;
-    QString m_storeRule; // bm_gsxx.xjf as text
     double m_storeDiscount = 1.0;
-    int m_priceLevel = 0;
     double m_customerDebt = 0;
     double m_customerBalance = 0;
-    bool m_doublePoints = false;
     int m_ruleDepth = 0;
+    OrderLineRules m_rules; // after the base: it holds the base's line set
 };

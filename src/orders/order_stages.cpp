@@ -8,7 +8,6 @@
 #include "core/clock.h"
 #include "core/db/database.h"
 #include "core/db/record_set.h"
-#include "core/prompt.h"
 #include "core/session.h"
 #include "core/ini.h"
 #include "core/text/money.h"
@@ -247,15 +246,22 @@ Outcome OrderDocument::cancelDecoration()
     return Outcome::success(QStringLiteral("取消审核成功！"));
 }
 
+QString OrderDocument::finalPaymentQuestion(double typedAmount, const QString &method) const
+{
+    const double amount = Money::roundMoney(typedAmount);
+    // A payment the balance cannot cover is refused before anything is asked.
+    if (!checkBalance(amount, method, headerText(QStringLiteral("KHBM"))))
+        return QString();
+    if (Ini::Xsd::debtWarning.get() && amount < Money::roundMoney(storedHeader().value(QStringLiteral("QK")).toDouble()))
+        return QStringLiteral("当前单据存在欠款，是否继续审核？");
+    return QString();
+}
+
 Outcome OrderDocument::takeFinalPayment(double typedAmount, const QString &method)
 {
     const double amount = Money::roundMoney(typedAmount);
     if (const Outcome b = checkBalance(amount, method, headerText(QStringLiteral("KHBM"))); !b)
         return b;
-    if (Ini::Xsd::debtWarning.get() && amount < Money::roundMoney(storedHeader().value(QStringLiteral("QK")).toDouble()) &&
-        prompt().question(QStringLiteral("当前单据存在欠款，是否继续审核？"), QStringLiteral("提示"),
-                          Prompt::YesNo) != Prompt::Answer::Yes)
-        return Outcome::failure(QString());
     const Outcome o = runStep([&](Document &doc, const QVariantMap &st) -> Outcome {
         if (!isT(st.value(QStringLiteral("SH"))) || isT(st.value(QStringLiteral("QX"))))
             return Outcome::failure(changedElsewhere);

@@ -120,7 +120,10 @@ DocumentWindow::DocumentWindow(const QString &windowCaption, Document *document,
         b->setVisible(step.visible);
         b->setEnabled(false);
         const QString name = step.name;
-        connect(b, &QPushButton::clicked, this, [this, name] { emit stepRequested(name); });
+        connect(b, &QPushButton::clicked, this, [this, name] {
+            if (const auto action = m_stepActions.value(name))
+                action();
+        });
         m_stepRow->addWidget(b);
         m_steps.push_back(b);
     }
@@ -267,6 +270,21 @@ QPushButton *DocumentWindow::stepButton(const QString &stepName) const
         if (steps[i].name == stepName)
             return m_steps[i];
     return nullptr;
+}
+
+void DocumentWindow::setStepAction(const QString &stepName, std::function<void()> action)
+{
+    m_stepActions.insert(stepName, std::move(action));
+}
+
+bool DocumentWindow::triggerStep(const QString &stepName)
+{
+    QPushButton *b = stepButton(stepName);
+    if (!b || !b->isEnabled())
+        return false;
+    if (const auto action = m_stepActions.value(stepName))
+        action();
+    return true;
 }
 
 // ---- Header boxes ----

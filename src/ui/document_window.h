@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <vector>
 
 class Document;
@@ -22,8 +23,9 @@ class RowModel;
 
 // The document window family: one Document (a logic object that owns header,
 // lines, numbering, save and steps) bound to widgets. A member builds its
-// header boxes on headerArea(), registers each with bindField() and handles
-// the steps it is asked for (stepRequested); the base does the rest:
+// header boxes on headerArea(), registers each with bindField() and gives
+// each step of the document the operation its button runs (setStepAction);
+// the base does the rest:
 //
 // - the number box "Edit_id": a typed number loads when Enter is pressed or
 //   the box is left, not at every keystroke; read-only for a user without
@@ -71,6 +73,12 @@ public:
     QPushButton *toolButton(const char *objectName) const;
     QPushButton *stepButton(const QString &stepName) const;
     const std::vector<QPushButton *> &stepButtons() const { return m_steps; }
+    // The operation the button of that step runs (messages, prints and what
+    // follows included). A step without one does nothing.
+    void setStepAction(const QString &stepName, std::function<void()> action);
+    // Runs the step as its button would, when the button is enabled (a key
+    // standing for it); false when it is not.
+    bool triggerStep(const QString &stepName);
 
     // Binds a box to a header field: a QLineEdit, QComboBox (its text),
     // QDateEdit, QDateTimeEdit or QPlainTextEdit. What the user types goes
@@ -113,10 +121,6 @@ public Q_SLOTS:
     // Navigator insert: a line at the end.
     virtual void insertLine();
     void deleteCurrentLine();
-
-Q_SIGNALS:
-    // A step button was pressed; the member runs it.
-    void stepRequested(const QString &stepName);
 
 protected:
     // Saves without the success message (a print or step saves first);
@@ -168,6 +172,7 @@ private:
     QHBoxLayout *m_stepRow = nullptr;
     QPushButton *m_exit = nullptr;
     std::vector<QPushButton *> m_steps;
+    QHash<QString, std::function<void()>> m_stepActions;
     QHash<QString, QPointer<QWidget>> m_boxes; // upper-case field → box
     RowModel *m_model = nullptr;
     GridFilterModel *m_filter = nullptr;

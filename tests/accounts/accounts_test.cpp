@@ -322,3 +322,58 @@ TEST_F(AccountsTest, WhileAnotherCounterHoldsTheWriteLockNoAuditBooks)
     EXPECT_DOUBLE_EQ(owedOf("xsd_zb", owing), 0);
     EXPECT_DOUBLE_EQ(memberValue("ZHQK"), 0);
 }
+
+// The account steps name no kind of party: a supplier payment made of them
+// takes its supplier by code, lets go of it for an unknown code, and audits
+// and cancels on the supplier's debt.
+TEST_F(AccountsTest, TheAuditStepsServeASupplierParty)
+{
+    Db::execSql("INSERT INTO bm_ghs (BM, MC, LJJE, ZHQK) VALUES ('G1', ?, 0, 100)", {QString::fromUtf8("纸品厂")});
+    const Accounts::PartyFields supplier{PartyKind::Supplier, "GHSBM", "GHSMC"};
+    DocumentSpec spec;
+    spec.numberType = "FKD";
+    spec.headerTable = "fkd_zb";
+    spec.headerFields = {"RQ", "GHSBM", "GHSMC", "SS", "BZ"};
+    spec.prepareSave = [](Document &doc) {
+        return doc.headerText("GHSBM").isEmpty() ? Outcome::failure("no supplier") : Outcome::success();
+    };
+    Accounts::auditedRules(spec, {"BZ"}, Accounts::auditedNoDelete);
+    Document payment(spec);
+    ASSERT_TRUE(payment.newDocument());
+
+    Party::Account read;
+    ASSERT_TRUE(Accounts::setParty(payment, supplier, "G1", &read));
+    EXPECT_EQ(payment.headerText("GHSMC"), QString::fromUtf8("纸品厂"));
+    EXPECT_DOUBLE_EQ(read.debt, 100);
+    EXPECT_EQ(Accounts::setParty(payment, supplier, "G9").message, Accounts::unknownMember);
+    EXPECT_TRUE(payment.headerText("GHSBM").isEmpty());
+    EXPECT_TRUE(payment.headerText("GHSMC").isEmpty());
+    EXPECT_FALSE(payment.save()); // nothing is saved for the supplier shown before
+    ASSERT_TRUE(Accounts::setParty(payment, supplier, "G1"));
+    payment.setHeader("SS", 40.0);
+
+    auto book = [](int sign) {
+        return [sign](const QVariantMap &st) {
+            QSqlQuery q = Db::execSql("UPDATE bm_ghs SET ZHQK = ZHQK - ? WHERE BM = ?",
+                                      {sign * st.value("SS").toDouble(), st.value("GHSBM")});
+            return q.numRowsAffected() == 1 ? Outcome::success() : Outcome::failure(Accounts::unknownMember);
+        };
+    };
+    auto debt = [] { return Db::scalarSql("SELECT ZHQK FROM bm_ghs WHERE BM = 'G1'").toDouble(); };
+    const Outcome audited = Accounts::runAudit(payment, "fkd_zb", 1, book(1), "ok", "failed");
+    ASSERT_TRUE(audited) << audited.text().toStdString();
+    EXPECT_DOUBLE_EQ(debt(), 60);
+    EXPECT_FALSE(payment.isEditable());
+    EXPECT_EQ(payment.remove().message, Accounts::auditedNoDelete);
+    // A second audit is refused and books nothing.
+    EXPECT_EQ(Accounts::runAudit(payment, "fkd_zb", 1, book(1), "ok", "failed").message, Accounts::changedElsewhere);
+    EXPECT_DOUBLE_EQ(debt(), 60);
+    ASSERT_TRUE(Accounts::runAudit(payment, "fkd_zb", -1, book(-1), "ok", "failed"));
+    EXPECT_DOUBLE_EQ(debt(), 100);
+    EXPECT_TRUE(payment.isEditable());
+
+    // A supplier is found by its code exactly, or loosely by code or name.
+    EXPECT_EQ(Party::find(PartyKind::Supplier, QString::fromUtf8("纸品"), false).code, "G1");
+    EXPECT_EQ(Party::find(PartyKind::Supplier, QString::fromUtf8("纸品"), true).match, CustomerSearch::Match::None);
+    EXPECT_EQ(Party::find(PartyKind::Supplier, "G1", true).code, "G1");
+}

@@ -1,7 +1,9 @@
 #include "order_fixture.h"
 
 #include "core/clock.h"
+#include "core/db/record_set.h"
 #include "core/session.h"
+#include "orders/order_line_rules.h"
 
 #include <QCoreApplication>
 
@@ -77,6 +79,44 @@ TEST_F(OrderDocumentTest, ALineFromItsProductTakesPriceLevelDiscountAndPoints)
     order->readStoreSettings();
     r = order->placeProduct("88", -1);
     EXPECT_DOUBLE_EQ(line(r, "MXJF"), 0);
+}
+
+// The line rules stand apart from the order: a sales return's lines
+// (xtd_mx, without area or stock flag) take the same price tier, discount,
+// adjust, margin and points.
+TEST_F(OrderDocumentTest, TheLineRulesServeASalesReturnsLines)
+{
+    GridSpec grid;
+    grid.table = QStringLiteral("xtd_mx");
+    RecordSet lines(grid);
+    ASSERT_TRUE(lines.load());
+    OrderLineRules rules(&lines);
+    rules.setStoreRule(QStringLiteral("100"));
+    rules.setDiscountRate(0.9);
+    rules.setPriceLevel(OrderLineRules::priceLevelOfTier(QString::fromUtf8("售价二")));
+    ASSERT_EQ(rules.priceLevel(), 2);
+    const int r = lines.insertRow();
+    rules.fillFromProduct(r, OrderLineRules::productRow("P1"));
+    auto value = [&](const char *field) { return rules.number(r, QString::fromLatin1(field)); };
+    // P1 at 售价二 80, discount taken: 72; cost 30; points by its own rule 50.
+    EXPECT_DOUBLE_EQ(value("DJ"), 72);
+    EXPECT_DOUBLE_EQ(value("JE"), 72);
+    EXPECT_DOUBLE_EQ(value("ML"), 42);
+    EXPECT_NEAR(value("MXJF"), 1.44, 1e-9);
+
+    lines.setValue(r, "SL", 3.0);
+    rules.apply(r, "SL");
+    EXPECT_DOUBLE_EQ(value("JE"), 216);
+    EXPECT_DOUBLE_EQ(value("ML"), 126);
+    lines.setValue(r, "DJ", -10.0);
+    rules.apply(r, "DJ");
+    // R2 leaves a negative amount a cent high; the adjust takes that cent off.
+    EXPECT_DOUBLE_EQ(value("JE"), -30);
+    EXPECT_DOUBLE_EQ(value("ML"), -119.99);
+    rules.setDoublePoints(true);
+    rules.applyPoints(r);
+    EXPECT_NEAR(value("MXJF"), 2 * -30.0 / 50, 1e-9);
+    EXPECT_FALSE(rules.isApplying());
 }
 
 TEST_F(OrderDocumentTest, OrderPointsAreTheWholePartOfTheLinesAndNoneForTheWalkIn)

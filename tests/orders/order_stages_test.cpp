@@ -44,14 +44,16 @@ TEST_F(OrderStagesTest, AnOrderThroughEveryStageAndBack)
     EXPECT_DOUBLE_EQ(stored("bm_sp", "KCJE", "P2").toDouble(), 1000);
     EXPECT_FALSE(order->isEditable());
 
-    // 1500 with the debt question: Yes books it, leaving 500 owed.
+    // 1500 leaves a debt: the window is to ask first; the logic asks nothing itself.
     setFlag("qk", "T");
-    prompt->answer(Prompt::Answer::No);
-    EXPECT_FALSE(order->takeFinalPayment(1500, cash));
-    EXPECT_NE(orderFlag("QX"), "T");
-    prompt->answer(Prompt::Answer::Yes);
+    EXPECT_EQ(order->finalPaymentQuestion(1500, cash), QString::fromUtf8("当前单据存在欠款，是否继续审核？"));
+    EXPECT_TRUE(order->finalPaymentQuestion(2000, cash).isEmpty());
+    EXPECT_TRUE(order->finalPaymentQuestion(1500, storedValue).isEmpty()); // refused for the balance instead
+    setFlag("qk", "F");
+    EXPECT_TRUE(order->finalPaymentQuestion(1500, cash).isEmpty());
+    setFlag("qk", "T");
     ASSERT_TRUE(order->takeFinalPayment(1500, cash));
-    EXPECT_TRUE(prompt->saw(QString::fromUtf8("当前单据存在欠款，是否继续审核？")));
+    EXPECT_FALSE(prompt->saw(QString::fromUtf8("当前单据存在欠款，是否继续审核？")));
     EXPECT_DOUBLE_EQ(orderValue("QK"), 500);
     EXPECT_DOUBLE_EQ(memberValue("ZHQK"), 500);
 

@@ -182,16 +182,22 @@ TEST_F(DocumentWindowTest, StepButtonsFollowTheStoredHeader)
     EXPECT_FALSE(audit->isEnabled()); // nothing shown yet
     const QString number = storeDocument(QStringLiteral("first"));
     EXPECT_TRUE(audit->isEnabled());
-    QSignalSpy asked(window.data(), &DocumentWindow::stepRequested);
+    // The button runs the operation its step carries; a key standing for it
+    // runs it only while the button is enabled.
+    int ran = 0;
+    window->setStepAction(QStringLiteral("audit"), [&ran] { ++ran; });
     audit->click();
-    ASSERT_EQ(asked.size(), 1);
-    EXPECT_EQ(asked.front().front().toString(), QStringLiteral("audit"));
+    EXPECT_EQ(ran, 1);
+    EXPECT_TRUE(window->triggerStep(QStringLiteral("audit")));
+    EXPECT_EQ(ran, 2);
 
     // Audited elsewhere: the next load shows the button disabled.
     Db::execSql(QStringLiteral("UPDATE czd_zb SET SH = 'T' WHERE ID = ?"), {number});
     window->newDocument();
     window->openNumber(number);
     EXPECT_FALSE(audit->isEnabled());
+    EXPECT_FALSE(window->triggerStep(QStringLiteral("audit")));
+    EXPECT_EQ(ran, 2);
 }
 
 TEST_F(DocumentWindowTest, ClosingOverUnsavedEditsAsks)

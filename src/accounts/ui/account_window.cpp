@@ -3,16 +3,17 @@
 #include "accounts/account_common.h"
 #include "core/db/document.h"
 #include "core/prompt.h"
-#include "masterdata/customer_search.h"
+#include "masterdata/party.h"
 #include "ui/print_format_window.h"
 #include "ui/print_sequences.h"
 #include "ui/enter_moves_focus.h"
 #include "ui/form_boxes.h"
-#include "ui/pickers.h"
+#include "ui/party_box.h"
 
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>
+#include <QLabel>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QTimer>
@@ -25,10 +26,11 @@ const QString hint = QStringLiteral("提示");
 AccountWindow::AccountWindow(const QString &caption, Document *document, const QString &printCode, QWidget *parent)
     : DocumentWindow(caption, document, parent), m_printCode(printCode)
 {
-    connect(this, &DocumentWindow::stepRequested, this, &AccountWindow::runStep);
+    setStepAction(QStringLiteral("audit"), [this] { runStep(&AccountWindow::audit); });
+    setStepAction(QStringLiteral("cancelAudit"), [this] { runStep(&AccountWindow::cancelAudit); });
     connect(&this->document(), &Document::headerChanged, this, [this](const QString &field) {
-        if (field == QLatin1String("KHBM"))
-            showCustomerCode();
+        if (field == QLatin1String("KHBM") && m_party)
+            m_party->showCode();
     });
 }
 
@@ -67,22 +69,32 @@ void AccountWindow::addCustomerRow(QGridLayout *grid, int row, const char *nameF
 {
     QWidget *area = headerArea();
     grid->addWidget(FormBoxes::label("客户：", area), row, 0);
-    m_code = FormBoxes::lineBox("KHBM", area);
-    m_pick = new QToolButton(area);
-    m_pick->setObjectName(QStringLiteral("khxz"));
-    m_pick->setText(QStringLiteral("..."));
+    PartyBox::Hooks hooks;
+    hooks.picker = Party::picker(PartyKind::Customer);
+    hooks.find = [this](const QString &text) {
+        const CustomerSearch::Result r = Party::find(PartyKind::Customer, text, !m_loose);
+        return PartyBox::Found{PartyBox::Match(int(r.match)), r.code};
+    };
+    hooks.current = [this] { return document().headerText(QStringLiteral("KHBM")); };
+    hooks.mayLookUp = [this] { return document().isLoaded() && document().isEditable(); };
+    hooks.mayPick = hooks.mayLookUp;
+    hooks.apply = [this](const QString &code) { return setCustomer(code); };
+    // An empty code is no customer: the document lets go of the one it had.
+    hooks.reset = [this] { setCustomer(QString()); };
+    m_party = new PartyBox(std::move(hooks), area, "KHBM", nameField, true);
     // Clicked only: Enter in the code box goes on to the next box, not to the picker.
-    m_pick->setFocusPolicy(Qt::NoFocus);
-    QLineEdit *name = FormBoxes::lineBox(nameField, area, true);
+    m_party->pickButton()->setFocusPolicy(Qt::NoFocus);
     auto *box = new QHBoxLayout;
-    box->addWidget(m_code, 1);
-    box->addWidget(m_pick);
-    box->addWidget(name, 2);
+    box->addWidget(m_party->codeBox(), 1);
+    box->addWidget(m_party->pickButton());
+    box->addWidget(m_party->nameBox(), 2);
     grid->addLayout(box, row, 1, 1, 3);
-    bindField(QString::fromLatin1(nameField), name);
-    connect(m_code, &QLineEdit::editingFinished, this, &AccountWindow::lookupCustomer);
-    connect(m_pick, &QToolButton::clicked, this, &AccountWindow::chooseCustomer);
+    bindField(QString::fromLatin1(nameField), m_party->nameBox());
+    connect(m_party, &PartyBox::partyApplied, this, [this] { showAccount(); });
+    connect(m_party, &PartyBox::partyReset, this, [this] { showAccount(); });
 }
+
+QLineEdit *AccountWindow::customerCodeBox() const { return m_party ? m_party->codeBox() : nullptr; }
 
 QComboBox *AccountWindow::addHandlerBox(QGridLayout *grid, int row, int column)
 {
@@ -100,78 +112,25 @@ QComboBox *AccountWindow::addHandlerBox(QGridLayout *grid, int row, int column)
     return box;
 }
 
-void AccountWindow::showCustomerCode()
-{
-    if (m_code)
-        m_code->setText(document().headerText(QStringLiteral("KHBM")));
-}
-
-void AccountWindow::lookupCustomer()
-{
-    if (m_busy || !m_code || !document().isLoaded() || !document().isEditable())
-        return;
-    const QString text = m_code->text().trimmed();
-    if (text.isEmpty() || text.compare(document().headerText(QStringLiteral("KHBM")), Qt::CaseInsensitive) == 0)
-        return;
-    m_busy = true;
-    const CustomerSearch::Result found = CustomerSearch::find(text, !m_loose);
-    QString code = found.code;
-    if (found.match == CustomerSearch::Match::Several) {
-        const std::optional<QVariantMap> picked = Pickers::pick(QStringLiteral("customer"), this, text);
-        code = picked ? picked->value(QStringLiteral("BM")).toString() : QString();
-        if (code.isEmpty()) {
-            showCustomerCode();
-            m_busy = false;
-            return;
-        }
-    }
-    const Outcome o = code.isEmpty() ? Outcome::failure(Accounts::unknownMember) : setCustomer(code);
-    if (!o) {
-        showFailure(o);
-        if (o.message == Accounts::unknownMember) {
-            m_code->clear();
-            m_code->setFocus();
-        } else {
-            showCustomerCode();
-        }
-    } else {
-        showCustomerCode();
-        showAccount();
-    }
-    m_busy = false;
-}
-
 void AccountWindow::chooseCustomer()
 {
-    if (m_busy || !document().isLoaded() || !document().isEditable())
-        return;
-    m_busy = true;
-    const std::optional<QVariantMap> picked = Pickers::pick(QStringLiteral("customer"), this);
-    if (picked) {
-        const Outcome o = setCustomer(picked->value(QStringLiteral("BM")).toString());
-        if (!o)
-            showFailure(o);
-        showCustomerCode();
-        showAccount();
-    }
-    m_busy = false;
+    if (m_party)
+        m_party->choose();
 }
 
 void AccountWindow::afterLoad()
 {
-    const bool editable = document().isEditable();
-    if (m_code)
-        m_code->setEnabled(editable);
-    if (m_pick)
-        m_pick->setEnabled(editable);
-    showCustomerCode();
+    if (m_party) {
+        m_party->setEditable(document().isEditable());
+        m_party->showCode();
+    }
     showAccount();
 }
 
-void AccountWindow::runStep(const QString &name)
+void AccountWindow::runStep(Outcome (AccountWindow::*operation)())
 {
     commitLineEdit();
-    const Outcome o = name == QLatin1String("audit") ? audit() : cancelAudit();
+    const Outcome o = (this->*operation)();
     if (!o) {
         showFailure(o);
         return;
@@ -179,8 +138,6 @@ void AccountWindow::runStep(const QString &name)
     if (!o.message.isEmpty())
         prompt().info(o.message, hint);
 }
-
-Outcome AccountWindow::printCheck() const { return Outcome::success(); }
 
 ReportData AccountWindow::printData() const
 {
@@ -200,11 +157,14 @@ void AccountWindow::printRequested()
     if (!document().isLoaded())
         return;
     commitLineEdit();
-    if (const Outcome check = printCheck(); !check) {
+    if (const Outcome check = document().printCheck(); !check) {
         showFailure(check);
         return;
     }
     if (!saveQuietly())
         return;
-    printDocument(m_printCode, printData(), windowTitle());
+    const ReportData data = printData();
+    printDocument(m_printCode, data, windowTitle());
+    for (const QString &file : document().extraPrintouts())
+        printTemplateFile(file, data, windowTitle());
 }

@@ -5,20 +5,20 @@
 class QComboBox;
 class QGridLayout;
 class QLineEdit;
-class QToolButton;
+class PartyBox;
 
 // What the member-account windows (收款单, 客户充值单, 兑换积分单) share on
-// top of the document window: the customer row (code box "KHBM", "..."
-// "khxz" opening the customer picker, the name beside it), the 经办人
-// drop-down, the audit and its cancel as the two step buttons, and printing
-// and designing through the document's print code.
+// top of the document window: the customer row (a PartyBox: code box
+// "KHBM", "..." "khxz" opening the customer picker, the name beside it), the
+// 经办人 drop-down, the audit and its cancel as the two step buttons, and
+// printing and designing through the document's print code (its print check
+// and extra printouts are the document's hooks).
 //
-// The customer code box is looked up when it is left with a code other than
-// the document's customer: exactly by code, or (loose search) by code, card,
-// name, pinyin or telephone containing the text, several matches opening the
-// picker on the text. An unknown code says "您所输入的编码不存在！", empties
-// code and name and keeps the focus there. Customer, picker and lines are
-// frozen while the document is audited.
+// The customer code box is looked up exactly by code, or (loose search) by
+// code, card, name, pinyin or telephone containing the text. An unknown code
+// says "您所输入的编码不存在！" and leaves the document without customer
+// (code, name and what follows the customer emptied). Customer, picker and
+// lines are frozen while the document is audited.
 class AccountWindow : public DocumentWindow
 {
     Q_OBJECT
@@ -42,14 +42,13 @@ protected:
     // A drop-down of the employees bound to JBR ("请在“基础资料-员工资料”中输入至少一个有姓名的员工" when none).
     QComboBox *addHandlerBox(QGridLayout *grid, int row, int column);
     void setLooseCustomerSearch(bool on) { m_loose = on; }
-    QLineEdit *customerCodeBox() const { return m_code; }
+    QLineEdit *customerCodeBox() const;
 
     // The document's operations the base calls.
     virtual Outcome setCustomer(const QString &code) = 0;
     virtual Outcome audit() = 0;
     virtual Outcome cancelAudit() = 0;
-    // What a print needs besides a save (its messages), and what the template sees.
-    virtual Outcome printCheck() const;
+    // What the template sees.
     virtual ReportData printData() const;
     // After a customer was set, or a document loaded: the member's boxes.
     virtual void showAccount() {}
@@ -59,13 +58,9 @@ protected:
     void printRequested() override;
 
 private:
-    void lookupCustomer();
-    void runStep(const QString &name);
-    void showCustomerCode();
+    void runStep(Outcome (AccountWindow::*operation)());
 
     QString m_printCode;
-    QLineEdit *m_code = nullptr;
-    QToolButton *m_pick = nullptr;
+    PartyBox *m_party = nullptr;
     bool m_loose = false;
-    bool m_busy = false;
 };

@@ -50,15 +50,6 @@ Outcome Tskd::setCustomer(const QString &code) { return m_receipt->setCustomer(c
 Outcome Tskd::audit() { return m_receipt->audit(); }
 Outcome Tskd::cancelAudit() { return m_receipt->cancelAudit(); }
 
-Outcome Tskd::printCheck() const
-{
-    if (m_receipt->headerText(QStringLiteral("KHMC")).trimmed().isEmpty())
-        return Outcome::failure(QStringLiteral("请输入客户姓名!"));
-    if (m_receipt->lineCount() == 0)
-        return Outcome::failure(QStringLiteral("请先选择单据！"));
-    return Outcome::success();
-}
-
 void Tskd::showAccount()
 {
     m_balance->setText(Money::formatMoney(m_receipt->customerBalance()));

@@ -18,7 +18,6 @@ protected:
     Outcome setCustomer(const QString &code) override;
     Outcome audit() override;
     Outcome cancelAudit() override;
-    Outcome printCheck() const override;
     void showAccount() override;
     void afterNew() override;
     void afterLoad() override;

@@ -33,16 +33,6 @@ Outcome TDXJFD::setCustomer(const QString &code) { return m_redemption->setCusto
 Outcome TDXJFD::audit() { return m_redemption->audit(); }
 Outcome TDXJFD::cancelAudit() { return m_redemption->cancelAudit(); }
 
-Outcome TDXJFD::printCheck() const
-{
-    if (m_redemption->headerText(QStringLiteral("KHBM")).trimmed().isEmpty() ||
-        m_redemption->headerText(QStringLiteral("KH")).trimmed().isEmpty())
-        return Outcome::failure(QStringLiteral("请输入客户编码和姓名!"));
-    if (m_redemption->lineCount() == 0)
-        return Outcome::failure(QStringLiteral("请先选择商品！"));
-    return Outcome::success();
-}
-
 ReportData TDXJFD::printData() const
 {
     ReportData data = AccountWindow::printData();

@@ -16,7 +16,6 @@ protected:
     Outcome setCustomer(const QString &code) override;
     Outcome audit() override;
     Outcome cancelAudit() override;
-    Outcome printCheck() const override;
     ReportData printData() const override;
     void showAccount() override;
     void afterNew() override;

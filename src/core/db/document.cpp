@@ -101,6 +101,16 @@ Document::Document(DocumentSpec spec, QObject *parent) : QObject(parent), m_spec
 
 Document::~Document() = default;
 
+Outcome Document::printCheck() const
+{
+    return m_spec.printCheck ? m_spec.printCheck(*this) : Outcome::success();
+}
+
+QStringList Document::extraPrintouts() const
+{
+    return m_spec.extraPrintouts ? m_spec.extraPrintouts() : QStringList();
+}
+
 bool Document::isEditable() const
 {
     if (!m_loaded)

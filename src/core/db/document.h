@@ -5,6 +5,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
 #include <functional>
@@ -65,6 +66,14 @@ struct DocumentSpec
     std::function<Outcome(const Document &doc, const QVariantMap &stored)> canDelete;
     // Whether the customer and the lines of a document may be edited, from the header as stored.
     std::function<bool(const QVariantMap &stored)> editableWhen;
+
+    // ---- Printing ----
+    // Whether the document may be printed as it stands, asked before the
+    // print's save; a refusal carries what the user reads.
+    std::function<Outcome(const Document &doc)> printCheck;
+    // The template files printed after the document's own printout with the
+    // same data (the settings as they are at that moment); none when empty.
+    std::function<QStringList()> extraPrintouts;
 };
 
 // The logic of one document window: one header row and its lines, held in
@@ -95,6 +104,10 @@ public:
     const QVariantMap &storedHeader() const { return m_stored; }
     // Whether customer and lines may be changed (spec().editableWhen on the stored header).
     bool isEditable() const;
+    // Whether it may be printed now (spec().printCheck; no hook: yes).
+    Outcome printCheck() const;
+    // The printouts that follow the document's own (spec().extraPrintouts).
+    QStringList extraPrintouts() const;
 
     // ---- Operations ----
     // A new document: the next number of the counter (NewDocumentNumber),

@@ -24,6 +24,7 @@
 #include "ui/form_boxes.h"
 #include "ui/enter_moves_focus.h"
 #include "ui/grid_view.h"
+#include "ui/party_box.h"
 #include "ui/pickers.h"
 
 #include <QApplication>
@@ -68,7 +69,7 @@ Txsd::Txsd(QWidget *parent) : DocumentWindow(QStringLiteral("婚礼订单"), new
         if (m_money.contains(field) || field == QLatin1String("JF"))
             showTotals();
     });
-    connect(this, &DocumentWindow::stepRequested, this, &Txsd::runStep);
+    installSteps();
 
     EnterMovesFocus *enter = EnterMovesFocus::install(this);
     // Enter in the quick entry runs it instead of moving on.
@@ -120,13 +121,26 @@ void Txsd::buildHeader()
     // Row 1: the customer and its account.
     QLabel *customerLabel = label("客户：", area);
     grid->addWidget(customerLabel, 1, 0);
-    m_khbm = lineBox("KHBM", area);
+    PartyBox::Hooks hooks;
+    hooks.picker = QStringLiteral("customer");
+    hooks.find = [this](const QString &text) {
+        const OrderDocument::CustomerSearch r = m_order->findCustomer(text, false);
+        return PartyBox::Found{PartyBox::Match(int(r.match)), r.code};
+    };
+    hooks.current = [this] { return m_order->headerText(QStringLiteral("KHBM")); };
+    hooks.mayLookUp = [this] { return !m_inPicker && document().isLoaded(); };
+    hooks.mayPick = [this] { return !m_inPicker && document().isLoaded() && document().isEditable(); };
+    hooks.apply = [this](const QString &code) { return m_order->setCustomer(code); };
+    hooks.reset = [this] {
+        m_order->setHeader(QStringLiteral("KHBM"), QString());
+        m_order->setHeader(QStringLiteral("KHMC"), QString());
+    };
+    m_party = new PartyBox(std::move(hooks), area, "KHBM", "KHMC", false);
+    m_khbm = m_party->codeBox();
     customerLabel->setBuddy(m_khbm);
-    auto *khxz = new QToolButton(area);
-    khxz->setObjectName(QStringLiteral("khxz"));
-    khxz->setText(QStringLiteral("..."));
+    QToolButton *khxz = m_party->pickButton();
     m_customerButton = khxz;
-    m_khmc = lineBox("KHMC", area);
+    m_khmc = m_party->nameBox();
     auto *customerRow = new QHBoxLayout;
     customerRow->addWidget(m_khbm, 1);
     customerRow->addWidget(khxz);
@@ -219,19 +233,12 @@ void Txsd::buildHeader()
     grid->setColumnStretch(7, 1);
     grid->setColumnStretch(9, 1);
 
-    connect(m_khbm, &QLineEdit::editingFinished, this, [this] {
-        const QString typed = m_khbm->text().trimmed();
-        if (m_inLookup || m_inPicker || !document().isLoaded())
-            return;
-        if (typed.compare(m_order->headerText(QStringLiteral("KHBM")), Qt::CaseInsensitive) == 0)
-            return;
-        if (typed.isEmpty()) {
-            m_khbm->setText(m_order->headerText(QStringLiteral("KHBM")));
-            return;
-        }
-        lookupCustomer(typed);
+    connect(m_party, &PartyBox::partyApplied, this, [this](bool applied) {
+        showCustomer();
+        // The walk-in's name is typed next.
+        if (applied && m_order->isWalkIn())
+            m_khmc->setFocus();
     });
-    connect(khxz, &QToolButton::clicked, this, &Txsd::chooseCustomer);
     connect(add, &QPushButton::clicked, this, &Txsd::addCustomer);
     connect(m_priceLevel, &QComboBox::activated, this, [this](int index) { m_order->setPriceLevel(index); });
     connect(m_packages, &QComboBox::activated, this, [this](int index) {
@@ -485,37 +492,6 @@ void Txsd::showEvent(QShowEvent *event)
 
 // ---- Customer ----
 
-void Txsd::lookupCustomer(const QString &text)
-{
-    if (m_inLookup)
-        return;
-    m_inLookup = true;
-    const OrderDocument::CustomerSearch found = m_order->findCustomer(text, false);
-    switch (found.match) {
-    case OrderDocument::CustomerMatch::None:
-        prompt().info(QStringLiteral("您所输入的编码不存在！"), hint);
-        m_order->setHeader(QStringLiteral("KHBM"), QString());
-        m_order->setHeader(QStringLiteral("KHMC"), QString());
-        m_khbm->clear();
-        m_khbm->setFocus();
-        break;
-    case OrderDocument::CustomerMatch::One:
-        applyCustomer(found.code);
-        break;
-    case OrderDocument::CustomerMatch::Several: {
-        m_inPicker = true;
-        const std::optional<QVariantMap> picked = Pickers::pick(QStringLiteral("customer"), this, text);
-        m_inPicker = false;
-        if (picked)
-            applyCustomer(picked->value(QStringLiteral("BM")).toString());
-        else
-            m_khbm->setText(m_order->headerText(QStringLiteral("KHBM")));
-        break;
-    }
-    }
-    m_inLookup = false;
-}
-
 void Txsd::applyCustomer(const QString &code)
 {
     const Outcome o = m_order->setCustomer(code);
@@ -526,21 +502,11 @@ void Txsd::applyCustomer(const QString &code)
         m_khmc->setFocus();
 }
 
-void Txsd::chooseCustomer()
-{
-    if (m_inPicker || m_inLookup || !document().isLoaded() || !document().isEditable())
-        return;
-    m_inPicker = true;
-    const std::optional<QVariantMap> picked = Pickers::pick(QStringLiteral("customer"), this);
-    m_inPicker = false;
-    // The picked member is taken by its exact code.
-    if (picked)
-        applyCustomer(picked->value(QStringLiteral("BM")).toString());
-}
+void Txsd::chooseCustomer() { m_party->choose(); }
 
 void Txsd::addCustomer()
 {
-    if (m_inPicker || !document().isLoaded() || !document().isEditable())
+    if (m_inPicker || m_party->isBusy() || !document().isLoaded() || !document().isEditable())
         return;
     m_inPicker = true;
     const std::optional<QVariantMap> added = TTJKH::addMember(this);
@@ -682,37 +648,50 @@ void Txsd::openDrawer()
         prompt().warn(r.error, hint);
 }
 
-void Txsd::runStep(const QString &name)
+void Txsd::installSteps()
 {
-    commitLineEdit();
-    const QString method = m_method->currentText();
-    if (name == QLatin1String("deposit")) {
-        const std::optional<double> amount = takeAmount();
-        if (amount && stepBooked(m_order->takeDeposit(*amount, method))) {
-            m_amount->clear();
-            drawerAfterStep();
-        }
-    } else if (name == QLatin1String("cancelDeposit")) {
-        double back = 0;
-        if (stepBooked(m_order->cancelDeposit(&back)))
-            m_amount->setText(Money::formatMoney(back));
-    } else if (name == QLatin1String("decoration")) {
-        decorationDone(m_printMode);
-    } else if (name == QLatin1String("cancelDecoration")) {
-        stepBooked(m_order->cancelDecoration(), QStringLiteral("提示："));
-    } else if (name == QLatin1String("finalPayment")) {
-        const std::optional<double> amount = takeAmount();
-        if (amount && stepBooked(m_order->takeFinalPayment(*amount, method))) {
-            m_amount->clear();
-            drawerAfterStep();
-        }
-    } else if (name == QLatin1String("cancelFinalPayment")) {
-        double back = 0;
-        if (stepBooked(m_order->cancelFinalPayment(&back)))
-            m_amount->setText(Money::formatMoney(back));
-    } else if (name == QLatin1String("complete") || name == QLatin1String("uncomplete")) {
-        stepBooked(m_order->setCompleted(name == QLatin1String("complete")));
-    }
+    // A payment step takes the typed amount; once booked the box empties and the drawer may open.
+    auto pay = [this](Outcome (OrderDocument::*take)(double, const QString &)) {
+        return [this, take] {
+            const std::optional<double> amount = takeAmount();
+            if (amount && stepBooked((m_order->*take)(*amount, m_method->currentText()))) {
+                m_amount->clear();
+                drawerAfterStep();
+            }
+        };
+    };
+    // A reversal shows the amount it gave back in the amount box.
+    auto giveBack = [this](Outcome (OrderDocument::*cancel)(double *)) {
+        return [this, cancel] {
+            double back = 0;
+            if (stepBooked((m_order->*cancel)(&back)))
+                m_amount->setText(Money::formatMoney(back));
+        };
+    };
+    const std::pair<const char *, std::function<void()>> steps[] = {
+        {"deposit", pay(&OrderDocument::takeDeposit)},
+        {"cancelDeposit", giveBack(&OrderDocument::cancelDeposit)},
+        {"decoration", [this] { decorationDone(m_printMode); }},
+        {"cancelDecoration", [this] { stepBooked(m_order->cancelDecoration(), QStringLiteral("提示：")); }},
+        {"finalPayment", [this, take = pay(&OrderDocument::takeFinalPayment)] {
+             // A payment that leaves a debt may first ask whether to go on.
+             const std::optional<double> amount = takeAmount();
+             if (!amount)
+                 return;
+             const QString question = m_order->finalPaymentQuestion(*amount, m_method->currentText());
+             if (!question.isEmpty() && prompt().question(question, hint, Prompt::YesNo) != Prompt::Answer::Yes)
+                 return;
+             take();
+         }},
+        {"cancelFinalPayment", giveBack(&OrderDocument::cancelFinalPayment)},
+        {"complete", [this] { stepBooked(m_order->setCompleted(true)); }},
+        {"uncomplete", [this] { stepBooked(m_order->setCompleted(false)); }},
+    };
+    for (const auto &step : steps)
+        setStepAction(QString::fromLatin1(step.first), [this, action = step.second] {
+            commitLineEdit();
+            action();
+        });
 }
 
 void Txsd::decorationDone(QString printMode)
@@ -759,10 +738,8 @@ bool Txsd::printPreparedOrder()
     commitLineEdit();
     if (!document().isLoaded())
         return false;
-    const QVariantMap &stored = document().storedHeader();
-    if (Ini::Xsd::noPrintUnaudited.get() && stored.value(QStringLiteral("SH")).toString() != QLatin1String("T") &&
-        stored.value(QStringLiteral("YYSH")).toString() != QLatin1String("T")) {
-        prompt().info(QStringLiteral("本单据未审核，不能打印！"), hint);
+    if (const Outcome check = document().printCheck(); !check) {
+        showFailure(check);
         return false;
     }
     if (!saveQuietly())
@@ -781,17 +758,8 @@ bool Txsd::printPreparedOrder()
         printed = printTemplateFile(ReportEngine::templatePath(QStringLiteral("xsd")), data, title) ==
                   PrintResult::Printed;
     }
-    // The extra printouts are read from the settings file as it is now.
-    App::settings().reload();
-    for (const auto &[flag, fileKey] : {std::pair{Ini::Xsd::extraPrint1, Ini::Xsd::extraPrint1File},
-                                        std::pair{Ini::Xsd::extraPrint2, Ini::Xsd::extraPrint2File}}) {
-        if (!flag.get())
-            continue;
-        const QString file = fileKey.get();
-        if (file.trimmed().isEmpty())
-            continue;
-        printTemplateFile(App::home().printFormatDir() + QLatin1Char('/') + file.trimmed(), data, title);
-    }
+    for (const QString &file : document().extraPrintouts())
+        printTemplateFile(file, data, title);
     if (printed)
         prompt().plain(QStringLiteral("打印成功"));
     return printed;
@@ -826,10 +794,6 @@ bool Txsd::keyPressed(QKeyEvent *e)
     const bool plain = (e->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier)) == Qt::NoModifier;
     if (!plain)
         return false;
-    auto stepEnabled = [this](const char *name) {
-        QPushButton *b = stepButton(QString::fromLatin1(name));
-        return b && b->isEnabled();
-    };
     switch (e->key()) {
     case Qt::Key_F2:
         if (m_customerButton->isEnabled())
@@ -846,12 +810,10 @@ bool Txsd::keyPressed(QKeyEvent *e)
     case Qt::Key_F5:
     case Qt::Key_F6:
         m_printMode = e->key() == Qt::Key_F5 ? QStringLiteral("T1") : QStringLiteral("T2");
-        if (stepEnabled("decoration"))
-            runStep(QStringLiteral("decoration"));
+        triggerStep(QStringLiteral("decoration"));
         return true;
     case Qt::Key_F7:
-        if (stepEnabled("finalPayment"))
-            runStep(QStringLiteral("finalPayment"));
+        triggerStep(QStringLiteral("finalPayment"));
         return true;
     case Qt::Key_F8:
         openDrawer();
@@ -859,8 +821,7 @@ bool Txsd::keyPressed(QKeyEvent *e)
     case Qt::Key_Slash:
         if (shift)
             return false;
-        if (stepEnabled("decoration"))
-            runStep(QStringLiteral("decoration"));
+        triggerStep(QStringLiteral("decoration"));
         return true;
     case Qt::Key_Asterisk:
         return !shift;

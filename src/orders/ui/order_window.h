@@ -8,26 +8,31 @@ class OrderDocument;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class PartyBox;
 class TBMSZ;
 
 // Txsd (婚礼订单): the wedding order on the document window family. The
 // window binds the boxes to OrderDocument and shows what its operations
 // return; every rule lives in the document.
 //
-// - Customer: the code box "KHBM" is looked up when it is left with a text
-//   other than the order's customer (code, card, name, pinyin or telephone
-//   containing it): one match becomes the customer, several open the customer
-//   picker on the text, none says "您所输入的编码不存在！". "..." ("khxz", F2)
-//   opens the picker; 添加新客户 the add-member dialog. One lookup and one
-//   picker at a time. The name box is typed into only for the walk-in "999".
+// - Customer: a PartyBox; the code box "KHBM" is looked up when it is left
+//   with a text other than the order's customer (code, card, name, pinyin or
+//   telephone containing it): one match becomes the customer, several open
+//   the customer picker on the text, none says "您所输入的编码不存在！" and
+//   empties the customer. "..." ("khxz", F2) opens the picker; 添加新客户 the
+//   add-member dialog. One lookup and one picker at a time. The name box is
+//   typed into only for the walk-in "999".
 // - Lines: the quick entry "TXMXZ" (Enter or 选择商品, F3 focuses it), the
 //   package box "TXXZ", the grid's "..." on 商品编码; a double click on a
 //   line shows the product's picture.
 // - Stages: the amount box "Edit1" (F4) and the method "ComboBox2"; the step
-//   buttons; F5 (print) / F6 (no print) / "/" run 完成场布, F7 收取尾款, F8 the
-//   cash drawer (administrator only). What follows a step (print, drawer,
-//   new order) follows only a step that was booked.
-// - Printing: 打印 (right "16"), 场布收据, 流程打印, 订金收据, 尾款收据, 设计, 打印设置.
+//   buttons, each running its operation; F5 (print) / F6 (no print) / "/"
+//   run 完成场布, F7 收取尾款, F8 the cash drawer (administrator only). What
+//   follows a step (print, drawer, new order) follows only a step that was
+//   booked. A final payment that leaves a debt is asked about first when the
+//   document says so.
+// - Printing: 打印 (right "16"), 场布收据, 流程打印, 订金收据, 尾款收据, 设计,
+//   打印设置; the document's print check and extra printouts apply.
 class Txsd : public DocumentWindow
 {
     Q_OBJECT
@@ -68,11 +73,11 @@ private:
     void buildHeader();
     void buildBottom();
     void fillLists(bool tellFailure);
-    void lookupCustomer(const QString &text);
     void applyCustomer(const QString &code);
     void showCustomer();
     void showTotals();
-    void runStep(const QString &name);
+    // Gives every step button of the order its operation.
+    void installSteps();
     void decorationDone(QString printMode);
     bool stepBooked(const Outcome &outcome, const QString &caption = QStringLiteral("提示"));
     // The typed amount (empty counts as 0); text that is no number is refused
@@ -84,6 +89,7 @@ private:
     void placePicked(const QString &code);
 
     OrderDocument *m_order;
+    PartyBox *m_party = nullptr;
     QLineEdit *m_khbm = nullptr;
     QLineEdit *m_khmc = nullptr;
     QComboBox *m_priceLevel = nullptr;
@@ -104,7 +110,6 @@ private:
     QWidget *m_customerButton = nullptr;
     QPointer<TBMSZ> m_settings;
     QString m_printMode = QStringLiteral("F"); // "T1" after F5, "T2" after F6
-    bool m_inLookup = false;
     bool m_inPicker = false;
     bool m_listsRead = false;
 };

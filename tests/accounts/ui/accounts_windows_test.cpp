@@ -13,6 +13,7 @@
 #include "ui/row_model.h"
 
 #include <QApplication>
+#include <functional>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPointer>
@@ -95,6 +96,43 @@ TEST_F(AccountsWindowsTest, AReceiptIsFilledPaidFromStoredValueAuditedAndFrozen)
     w->openNumber(number);
     EXPECT_TRUE(w->findChild<QCheckBox *>("CheckBox1")->isChecked());
     EXPECT_EQ(w->findChild<QLineEdit *>("E_zhye")->text(), "100.00");
+}
+
+// An unknown code leaves the document without customer: code box, name and
+// the document's customer are emptied, a receipt drops the previous member's
+// lines, and a save never goes to the member shown before.
+TEST_F(AccountsWindowsTest, ASaveAfterAnUnknownCodeNeverGoesToThePreviousCustomer)
+{
+    savedOrder({"P2"});
+    ASSERT_TRUE(order->completeDecoration(300, "现金")); // K1 owes 200: the receipt gets a line
+    struct Case
+    {
+        const char *table;
+        const char *nameField;
+        std::function<DocumentWindow *()> open;
+    };
+    const Case cases[] = {
+        {"skd_zb", "KHMC", [this] { return static_cast<DocumentWindow *>(open<Tskd>()); }},
+        {"czd_zb", "KH", [this] { return static_cast<DocumentWindow *>(open<TCZD>()); }},
+        {"djf_zb", "KH", [this] { return static_cast<DocumentWindow *>(open<TDXJFD>()); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.table);
+        DocumentWindow *w = c.open();
+        ASSERT_TRUE(w->newDocument());
+        typeCustomer("K1");
+        ASSERT_EQ(w->document().headerText("KHBM"), "K1");
+        typeCustomer("nobody");
+        EXPECT_EQ(prompt->last(), QString::fromUtf8("您所输入的编码不存在！"));
+        EXPECT_TRUE(w->findChild<QLineEdit *>("KHBM")->text().isEmpty());
+        EXPECT_TRUE(w->document().headerText("KHBM").isEmpty());
+        EXPECT_TRUE(w->document().headerText(c.nameField).isEmpty());
+        EXPECT_TRUE(w->findChild<QLineEdit *>(c.nameField)->text().isEmpty());
+        EXPECT_EQ(w->document().lineCount(), 0);
+        EXPECT_FALSE(w->save());
+        EXPECT_EQ(Db::scalarSql(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE KHBM = 'K1'").arg(c.table)).toInt(), 0);
+        delete window.data();
+    }
 }
 
 TEST_F(AccountsWindowsTest, ATopUpFindsItsMemberLooselySavesSilentlyAndAudits)

@@ -545,6 +545,30 @@ TEST_F(OrderWindowTest, AnAmountThatIsNoNumberBooksNothing)
     EXPECT_EQ(stored("xsd_zb", "QX", doc().number(), "ID").toString(), QStringLiteral("T"));
 }
 
+// With qk a final payment that leaves a debt is asked about by the window:
+// No books nothing and keeps the amount, Yes (here through F7) books it.
+TEST_F(OrderWindowTest, AFinalPaymentLeavingADebtAsksFirst)
+{
+    savedOrder();
+    button("BitBtn_sh")->click(); // booked with nothing paid: the whole order is owed
+    const QString number = doc().number();
+    ASSERT_EQ(stored("xsd_zb", "SH", number, "ID").toString(), QStringLiteral("T"));
+    setFlag("qk", true);
+    const QString before = snapshot();
+    box("Edit1")->setText(QStringLiteral("1"));
+    prompt->clear();
+    prompt->answer(Prompt::Answer::No);
+    button("BitBtn_qx")->click();
+    EXPECT_TRUE(prompt->saw(u("当前单据存在欠款，是否继续审核？")));
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(box("Edit1")->text(), QStringLiteral("1"));
+
+    prompt->answer(Prompt::Answer::Yes);
+    QTest::keyClick(box("Edit1"), Qt::Key_F7);
+    EXPECT_EQ(stored("xsd_zb", "QX", number, "ID").toString(), QStringLiteral("T"));
+    EXPECT_DOUBLE_EQ(stored("xsd_zb", "QXSK", number, "ID").toDouble(), 1);
+}
+
 // A counter's 1024 × 768 screen gives the order window about 850 × 628 in the
 // main window's work area: every box keeps its room, eight lines show, and the
 // footer's total and every column title are whole.
