@@ -15,6 +15,8 @@
 #include "system/menu_catalog.h"
 #include "ui/app_events.h"
 #include "ui/floating_window.h"
+#include "ui/work_progress.h"
+#include "core/worker.h"
 
 #include <QAction>
 #include <optional>
@@ -86,13 +88,6 @@ protected:
         style()->drawItemText(&painter, area, int(alignment()), palette(), isEnabled(), shown, foregroundRole());
     }
 };
-
-class WaitCursor
-{
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 }
 
 Tform1::Tform1(QWidget *parent) : QMainWindow(parent)
@@ -110,6 +105,8 @@ Tform1::Tform1(QWidget *parent) : QMainWindow(parent)
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
     setCentralWidget(central);
+    m_work = new Worker(this);
+    m_workProgress = new WorkProgress(m_work, this);
     buildMenus();
     buildTitlePanel();
     auto *row = new QHBoxLayout;
@@ -149,6 +146,9 @@ void Tform1::buildMenus()
                 const QString cls = QString::fromUtf8(e.windowClass);
                 const QString caption = QString::fromUtf8(e.windowCaption);
                 connect(a, &QAction::triggered, this, [this, cls, caption] { runEntry(cls, caption); });
+                // One maintenance job at a time: these wait for the running one's answer.
+                if (cls == QLatin1String("backup") || cls == QLatin1String("restore") || cls == QLatin1String("compact"))
+                    m_workProgress->disableWhileBusy(a);
             }
         }
     }
@@ -245,6 +245,7 @@ void Tform1::buildStatusBar()
         m_status[i]->setMinimumWidth(widths[i]);
         statusBar()->addWidget(m_status[i], i == 3 ? 1 : 0);
     }
+    statusBar()->addPermanentWidget(m_workProgress);
     m_status[0]->setText(QStringLiteral("研发单位：") + m_branding.developer + QStringLiteral("   联系QQ：") +
                          m_branding.contactNumber);
     m_status[2]->setText(QStringLiteral("操作员：") + App::session().currentUserName);
@@ -264,11 +265,8 @@ void Tform1::tick()
 void Tform1::reloadCompany(bool afterCompanyWindow)
 {
     std::optional<CompanyInfo> info;
-    try {
-        info = Company::load();
-    } catch (const DbError &) {
-        // A missing company row or table leaves the picture empty, without a message.
-    }
+    // A missing company row or table leaves the picture empty, without a message.
+    Company::load(&info);
     if (info && !info->GSMC.isNull()) {
         m_companyLabel->setText(info->GSMC);
         m_companyLabel->setToolTip(info->GSMC);
@@ -338,18 +336,29 @@ void Tform1::showEvent(QShowEvent *event)
 void Tform1::runEntry(const QString &windowClass, const QString &caption)
 {
     if (windowClass == QLatin1String("backup")) {
-        Backup::runMenuBackup();
+        Backup::runMenuBackup(*m_work);
     } else if (windowClass == QLatin1String("restore")) {
         // Open windows hold rows of the file about to be replaced: they close
-        // first (their own questions; one that stays open cancels the restore).
-        if (!closeChildWindows())
+        // first (their own questions; one that stays open cancels the restore),
+        // and none opens until the restore has answered.
+        if (m_work->busy() || !closeChildWindows())
             return;
-        WaitCursor wait;
-        Backup::runRestore();
-        // Rights and the pinyin initials come from the file now open.
-        Text::reloadPinyinTable();
-        applyMenuRights();
-        reloadCompany(false);
+        const auto lock = [this](bool locked) {
+            menuBar()->setEnabled(!locked);
+            if (auto *left = findChild<QWidget *>(QStringLiteral("leftPanel")))
+                left->setEnabled(!locked);
+        };
+        lock(true);
+        Backup::runRestore(*m_work, [this] {
+            // Rights and the pinyin initials come from the file now open.
+            Text::reloadPinyinTable();
+            applyMenuRights();
+            reloadCompany(false);
+        });
+        if (!m_work->busy())
+            lock(false);
+        else
+            connect(m_work, &Worker::finished, this, [lock] { lock(false); }, Qt::SingleShotConnection);
     } else if (windowClass == QLatin1String("compact")) {
         Backup::runCompaction();
     } else if (windowClass == QLatin1String("update")) {

@@ -12,6 +12,8 @@ class QMdiArea;
 class QMdiSubWindow;
 class QPushButton;
 class QTimer;
+class Worker;
+class WorkProgress;
 
 // The main window: menus, left buttons, title panel, background, status bar.
 class Tform1 : public QMainWindow
@@ -34,6 +36,9 @@ public:
     QWidget *openDocument(const QString &windowName, const QString &number);
     const Branding &branding() const { return m_branding; }
     QMdiArea *workArea() const { return m_area; }
+    // Runs the menu's long maintenance work (backup, restore) off this thread.
+    Worker *worker() const { return m_work; }
+    WorkProgress *workProgress() const { return m_workProgress; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -64,5 +69,7 @@ private:
     QMap<QString, QAction *> m_entries; // code → action
     QMap<QString, QPointer<QMdiSubWindow>> m_children; // class → open child
     QAction *m_aboutAction = nullptr;
+    Worker *m_work = nullptr;
+    WorkProgress *m_workProgress = nullptr;
     bool m_shownOnce = false;
 };

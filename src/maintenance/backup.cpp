@@ -6,6 +6,7 @@
 #include "core/home.h"
 #include "core/prompt.h"
 #include "core/session.h"
+#include "core/worker.h"
 
 #include <QAtomicInt>
 #include <QDir>
@@ -17,10 +18,18 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 namespace Backup {
 namespace {
 
 const QString restoreFailed = QStringLiteral("恢复失败，请重试!");
+// What the progress bar says meanwhile.
+const QString backingUpText = QStringLiteral("正在备份数据…");
+const QString checkingText = QStringLiteral("正在检查备份文件…");
+const QString stagingText = QStringLiteral("正在准备恢复…");
+const QString keepingText = QStringLiteral("正在保留当前数据…");
+const QString restoringText = QStringLiteral("正在恢复数据…");
 const char *const walSuffixes[] = {"-wal", "-shm"};
 
 QString sqlReason(const QSqlError &e)
@@ -74,8 +83,10 @@ private:
 // Writes a whole, consistent copy of the database behind db to a new file.
 // Run on its own read connection so that queries or a transaction still open
 // on the program's connection neither block the copy nor leak into it.
-bool vacuumInto(QSqlDatabase db, const QString &newFile, QString *error)
+bool vacuumInto(QSqlDatabase db, const QString &newFile, QString *error, WorkContext *work = nullptr)
 {
+    if (work)
+        work->watch(db);
     QSqlQuery q(db);
     q.exec(QStringLiteral("PRAGMA busy_timeout=5000"));
     if (!q.prepare(QStringLiteral("VACUUM INTO ?")))
@@ -133,20 +144,26 @@ int pageSize(QSqlDatabase db)
 // Writes a checked, current copy of the backup to staged: the backup's
 // committed content (with anything still in its own WAL), brought to the
 // program's schema version, in pages of pageBytes when given.
-Outcome stage(const QString &chosen, const QString &staged, int pageBytes)
+Outcome stage(const QString &chosen, const QString &staged, int pageBytes, WorkContext *work = nullptr)
 {
-    if (const Outcome checked = checkBackup(chosen); !checked)
+    if (work)
+        work->setProgress(0, 0, checkingText);
+    if (const Outcome checked = checkBackup(chosen, work); !checked)
         return checked;
     QString error;
+    if (work)
+        work->setProgress(0, 0, stagingText);
     {
         OtherConnection source("restore_read", chosen, true);
-        if (!vacuumInto(source.db(), staged, &error))
+        if (!vacuumInto(source.db(), staged, &error, work))
             return Outcome::failure(restoreFailed, error);
     }
     OtherConnection copy("restore_stage", staged, false);
     QSqlDatabase db = copy.db();
     if (!db.isOpen())
         return Outcome::failure(restoreFailed, sqlReason(db.lastError()));
+    if (work)
+        work->watch(db);
     QSqlQuery q(db);
     q.exec(QStringLiteral("PRAGMA foreign_keys=ON"));
     if (!Schema::migrate(db, &error))
@@ -170,7 +187,7 @@ sqlite3 *sqliteHandle(const QSqlDatabase &db)
 // Copies the whole of staged into the database behind target as one write
 // transaction of target's connection: its WAL mode and the file stay, other
 // connections see the new content at their next read, a crash keeps the old.
-Outcome copyInto(QSqlDatabase target, const QString &staged)
+Outcome copyInto(QSqlDatabase target, const QString &staged, WorkContext *work)
 {
     sqlite3 *destination = sqliteHandle(target);
     if (!destination)
@@ -182,10 +199,32 @@ Outcome copyInto(QSqlDatabase target, const QString &staged)
         return Outcome::failure(restoreFailed, reason);
     }
     QString reason;
+    bool cancelled = false;
     if (sqlite3_backup *copy = sqlite3_backup_init(destination, "main", source, "main")) {
-        const int stepped = sqlite3_backup_step(copy, -1);
+        // On a worker the pages go over in parts, for the bar and a cancel;
+        // the write transaction on target spans every part until the last
+        // (finishing early rolls it back), so the file changes all at once.
+        int pages = work ? 64 : -1;
+        int stepped = SQLITE_OK;
+        while (true) {
+            stepped = sqlite3_backup_step(copy, pages);
+            if (stepped != SQLITE_OK)
+                break;
+            if (work) {
+                // About a hundred parts, whatever the size.
+                const int total = sqlite3_backup_pagecount(copy);
+                pages = std::max(64, total / 100);
+                work->setProgress(total - sqlite3_backup_remaining(copy), total);
+                if (work->cancelled()) {
+                    cancelled = true;
+                    break;
+                }
+            }
+        }
         const int finished = sqlite3_backup_finish(copy);
-        if (stepped != SQLITE_DONE || finished != SQLITE_OK)
+        if (cancelled)
+            reason = QStringLiteral("interrupted");
+        else if (stepped != SQLITE_DONE || finished != SQLITE_OK)
             reason = QString::fromUtf8(sqlite3_errmsg(destination));
     } else {
         reason = QString::fromUtf8(sqlite3_errmsg(destination));
@@ -224,12 +263,19 @@ bool copyDatabaseTo(const QString &target, QString *error)
 {
     if (!Database::isOpen() || Database::file().isEmpty())
         return fail(error, QStringLiteral("数据库未打开"));
+    return copyFileTo(Database::file(), target, error);
+}
+
+bool copyFileTo(const QString &source, const QString &target, QString *error, WorkContext *work)
+{
+    if (source.isEmpty())
+        return fail(error, QStringLiteral("数据库未打开"));
     if (target.trimmed().isEmpty())
         return fail(error, QStringLiteral("备份文件名为空"));
     const QFileInfo info(target);
     if (info.isDir())
         return fail(error, QStringLiteral("备份文件名是一个文件夹：%1").arg(target));
-    if (sameFile(target, Database::file()))
+    if (sameFile(target, source))
         return fail(error, QStringLiteral("不能备份到正在使用的数据库文件"));
     const QString folder = info.absolutePath();
     if (!QFileInfo(folder).isDir())
@@ -241,8 +287,8 @@ bool copyDatabaseTo(const QString &target, QString *error)
 
     bool ok = false;
     {
-        OtherConnection source("backup", Database::file(), true);
-        ok = source.db().isOpen() ? vacuumInto(source.db(), temp, error) : fail(error, sqlReason(source.db().lastError()));
+        OtherConnection reading("backup", source, true);
+        ok = reading.db().isOpen() ? vacuumInto(reading.db(), temp, error, work) : fail(error, sqlReason(reading.db().lastError()));
     }
     if (ok)
         Files::makePrivate(temp);
@@ -271,8 +317,10 @@ QString companyBackupFolder()
     return info.isDir() ? info.absoluteFilePath() : QString();
 }
 
-void runMenuBackup()
+void runMenuBackup(Worker &worker)
 {
+    if (worker.busy())
+        return;
     const QString folder = homeBackupFolder();
     const QString name = prompt().saveFile(QStringLiteral("保存为"), folder, Clock::today().toString(QStringLiteral("yyyyMMdd")),
                                            QStringLiteral("保存为 (*.bak);;所有文件 (*)"));
@@ -281,8 +329,18 @@ void runMenuBackup()
     QString target = name + QStringLiteral(".bak");
     if (QFileInfo(target).isRelative())
         target = QDir(folder.isEmpty() ? App::home().root() : folder).filePath(target);
-    QString error;
-    prompt().plain(copyDatabaseTo(target, &error) ? QStringLiteral("备份成功！") : QStringLiteral("备份失败，请重试！"));
+    worker.start(
+        backingUpText,
+        [target](WorkContext &work) {
+            QString error;
+            const bool copied = copyFileTo(work.file(), target, &error, &work);
+            return WorkResult::of(copied ? Outcome::success() : Outcome::failure(QStringLiteral("备份失败，请重试！"), error));
+        },
+        [](const WorkResult &result) {
+            if (result.cancelled)
+                return;
+            prompt().plain(result.outcome ? QStringLiteral("备份成功！") : QStringLiteral("备份失败，请重试！"));
+        });
 }
 
 void runClosingBackups(bool dated)
@@ -298,7 +356,7 @@ void runClosingBackups(bool dated)
         prompt().plain(QStringLiteral("备份失败，请重试！"));
 }
 
-Outcome checkBackup(const QString &file)
+Outcome checkBackup(const QString &file, WorkContext *work)
 {
     if (!QFileInfo(file).isFile())
         return Outcome::failure(restoreFailed, QStringLiteral("文件不存在：%1").arg(file));
@@ -306,6 +364,8 @@ Outcome checkBackup(const QString &file)
     QSqlDatabase db = reading.db();
     if (!db.isOpen())
         return Outcome::failure(restoreFailed, sqlReason(db.lastError()));
+    if (work)
+        work->watch(db);
     // The full check: besides the tree structure it compares every index with
     // its table, which finds damaged rows the quick check passes.
     {
@@ -330,44 +390,65 @@ Outcome restoreFrom(const QString &chosen)
 {
     if (!Database::isOpen())
         return Outcome::failure(restoreFailed, QStringLiteral("数据库未打开"));
+    return restoreInto(Database::db(), Database::file(), chosen);
+}
+
+Outcome restoreInto(QSqlDatabase target, const QString &file, const QString &chosen, WorkContext *work)
+{
+    if (!target.isOpen() || file.isEmpty())
+        return Outcome::failure(restoreFailed, QStringLiteral("数据库未打开"));
     const QString staged = Files::temporaryBeside(App::home().defaultDataFile());
     if (staged.isEmpty())
         return Outcome::failure(restoreFailed, QStringLiteral("无法建立临时文件"));
-    const Outcome prepared = stage(chosen, staged, pageSize(Database::db()));
+    const Outcome prepared = stage(chosen, staged, pageSize(target), work);
     if (!prepared) {
         removeDatabaseFiles(staged);
         return prepared;
     }
     // The replaced data is kept, so that restoring the wrong backup can be undone.
+    if (work)
+        work->setProgress(0, 0, keepingText);
     const QString safety = keptName(QStringLiteral("恢复前"), QStringLiteral(".bak"));
     QString error;
-    if (safety.isEmpty() || !copyDatabaseTo(safety, &error)) {
+    if (safety.isEmpty() || !copyFileTo(file, safety, &error, work)) {
         removeDatabaseFiles(staged);
         return Outcome::failure(restoreFailed, error.isEmpty() ? QStringLiteral("无法保留被替换的数据") : error);
     }
-    const Outcome copied = copyInto(Database::db(), staged);
+    if (work)
+        work->setProgress(0, 0, restoringText);
+    const Outcome copied = copyInto(target, staged, work);
     removeDatabaseFiles(staged);
     // The whole database went through the log: write it into the file and cut
     // the log back now, not when the program closes.
     if (copied)
-        shrinkLog(Database::db());
+        shrinkLog(target);
     return copied;
 }
 
-void runRestore()
+void runRestore(Worker &worker, std::function<void()> restored)
 {
+    if (worker.busy())
+        return;
     const QString chosen = prompt().openFile(QStringLiteral("打开"), homeBackupFolder(),
                                              QStringLiteral("打开 (*.bak);;所有文件 (*)"));
     if (chosen.trimmed().isEmpty())
         return;
-    const Outcome restored = restoreFrom(chosen);
-    if (!restored) {
-        prompt().plain(restored.text());
-        return;
-    }
-    // The rights held for the menu must come from the restored data, not the replaced file.
-    App::session().refreshUserRow();
-    prompt().plain(QStringLiteral("成功恢复数据！"));
+    worker.start(
+        checkingText,
+        [chosen](WorkContext &work) { return WorkResult::of(restoreInto(work.db(), work.file(), chosen, &work)); },
+        [restored = std::move(restored)](const WorkResult &result) {
+            if (result.cancelled)
+                return;
+            if (!result.outcome) {
+                prompt().plain(result.outcome.text());
+                return;
+            }
+            // The rights held for the menu must come from the restored data, not the replaced file.
+            App::session().refreshUserRow();
+            prompt().plain(QStringLiteral("成功恢复数据！"));
+            if (restored)
+                restored();
+        });
 }
 
 Outcome replaceUnusable(const QString &file, const QString &chosen)

@@ -227,3 +227,35 @@ QVariantMap MemberAdd::memberRow(const QString &code)
     }
     return row;
 }
+
+namespace {
+// Runs a read for a window: its database error becomes the outcome.
+template <typename Read>
+Outcome reading(Read read)
+{
+    try {
+        read();
+    } catch (const DbError &e) {
+        return e.outcome();
+    }
+    return Outcome::success();
+}
+} // namespace
+
+Outcome MemberAdd::proposeCode(QString *code)
+{
+    code->clear();
+    return reading([code] { *code = proposeCode(); });
+}
+
+Outcome MemberAdd::codeExists(const QString &code, bool *exists)
+{
+    *exists = false;
+    return reading([&] { *exists = codeExists(code); });
+}
+
+Outcome MemberAdd::memberRow(const QString &code, QVariantMap *row)
+{
+    row->clear();
+    return reading([&] { *row = memberRow(code); });
+}

@@ -43,6 +43,8 @@ struct NewMember
 // members or the last code is not a number. The reserved "999" is never
 // proposed: after 998 comes the next free code above it.
 QString proposeCode();
+// The same for a window: a failed read is the outcome, code stays empty.
+Outcome proposeCode(QString *code);
 
 // The code plus one at its width, a carry past the width lost; empty when the
 // code is empty or not all digits.
@@ -50,6 +52,7 @@ QString incrementCode(const QString &code);
 
 // Whether a member has this code (the check on leaving the code box).
 bool codeExists(const QString &code);
+Outcome codeExists(const QString &code, bool *exists);
 
 // The introducer points a new member earns its introducer ([xsd] jsjf, "0" by default).
 QString introducerPointsSetting();
@@ -72,5 +75,6 @@ Outcome addMember(const NewMember &member);
 
 // The stored row of a member (field → value), empty when there is none.
 QVariantMap memberRow(const QString &code);
+Outcome memberRow(const QString &code, QVariantMap *row);
 
 } // namespace MemberAdd

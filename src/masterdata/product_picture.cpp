@@ -56,6 +56,17 @@ QString read(const QString &code)
     return Db::scalarSql(QStringLiteral("SELECT TP FROM bm_sp WHERE BM = ?"), {code}).toString();
 }
 
+Outcome read(const QString &code, QString *path)
+{
+    path->clear();
+    try {
+        *path = read(code);
+    } catch (const DbError &e) {
+        return e.outcome();
+    }
+    return Outcome::success();
+}
+
 Outcome write(const QString &code, const QString &stored)
 {
     try {

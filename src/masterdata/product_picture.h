@@ -27,6 +27,8 @@ QImage load(const QString &stored);
 
 // TP of a product (empty when it has none or the product is gone).
 QString read(const QString &code);
+// The same for a window: a failed read is the outcome, path stays empty.
+Outcome read(const QString &code, QString *path);
 // Writes TP of a product: "保存失败，请先保存然后重试！" when it fails or no
 // product has the code (one not saved yet).
 Outcome write(const QString &code, const QString &stored);

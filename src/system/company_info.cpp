@@ -131,6 +131,28 @@ Outcome save(const CompanyInfo &c, QString *badField)
 std::optional<QString> supplierName(const QString &code) { return nameByCode(QStringLiteral("bm_ghs"), code); }
 std::optional<QString> customerName(const QString &code) { return nameByCode(QStringLiteral("bm_kh"), code); }
 
+Outcome load(std::optional<CompanyInfo> *info)
+{
+    info->reset();
+    try {
+        *info = load();
+    } catch (const DbError &e) {
+        return e.outcome();
+    }
+    return Outcome::success();
+}
+
+Outcome partyName(const QString &code, bool supplier, std::optional<QString> *name)
+{
+    name->reset();
+    try {
+        *name = supplier ? supplierName(code) : customerName(code);
+    } catch (const DbError &e) {
+        return e.outcome();
+    }
+    return Outcome::success();
+}
+
 QString backupFolder(const QString &chosen)
 {
     if (chosen.isEmpty() || chosen.endsWith(QLatin1Char('/')) || chosen.endsWith(QLatin1Char('\\')))

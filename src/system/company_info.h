@@ -27,6 +27,8 @@ namespace Company {
 
 // The first (and only) row; nullopt when the table is empty. Throws DbError.
 std::optional<CompanyInfo> load();
+// The same for a window: a failed read is the outcome, info stays empty.
+Outcome load(std::optional<CompanyInfo> *info);
 
 // Writes every box into its column in one transaction; a table without a row
 // gets one. Values are checked first so that nothing half-valid reaches the row:
@@ -45,6 +47,8 @@ std::optional<QString> checkDiscount(const QString &text);
 // nullopt when the code does not exist.
 std::optional<QString> supplierName(const QString &code);
 std::optional<QString> customerName(const QString &code);
+// The same for a window: a failed read is the outcome, name stays empty.
+Outcome partyName(const QString &code, bool supplier, std::optional<QString> *name);
 
 // A chosen folder as the backup location: it ends with a separator. A folder
 // that already ends with "/" or "\" is kept as it is; otherwise "/" is appended.

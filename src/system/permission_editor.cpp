@@ -133,7 +133,7 @@ bool PermissionEditor::save()
         if (!t.commit(&error))
             throw DbError(error);
     } catch (const DbError &e) {
-        prompt().message(e.text(), QStringLiteral("提示"), Prompt::Icon::Critical);
+        prompt().message(e.outcome(QStringLiteral("保存失败！")).text(), QStringLiteral("提示"), Prompt::Icon::Critical);
         return false;
     }
     prompt().info(QStringLiteral("保存成功！"));

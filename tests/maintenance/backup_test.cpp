@@ -5,6 +5,7 @@
 #include "core/home.h"
 #include "core/db/schema.h"
 #include "core/session.h"
+#include "core/worker.h"
 #include "support/temp_home.h"
 
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTimer>
 
 #include <sys/stat.h>
 
@@ -88,6 +90,20 @@ protected:
         Clock::setFixed(QDateTime(QDate(2025, 3, 14), QTime(18, 30, 5))); // a Friday
     }
     QString backupDir() const { return App::home().backupDir(); }
+    // The menu's backup and restore run on a worker; the window (here the
+    // test) goes on until the answer.
+    void menuBackup()
+    {
+        Backup::runMenuBackup(worker);
+        ASSERT_TRUE(worker.waitForIdle());
+    }
+    void restore()
+    {
+        Backup::runRestore(worker);
+        ASSERT_TRUE(worker.waitForIdle());
+    }
+    QObject window;
+    Worker worker{&window};
 };
 
 TEST_F(BackupTest, ClosingBackupsWithoutAUsableFolderGoToTheHomeBackupFolder)
@@ -172,7 +188,7 @@ TEST_F(BackupTest, MenuBackupAlwaysAppendsBak)
         prompt->clear();
         prompt->chooseFile(homePath(c.given));
 
-        Backup::runMenuBackup();
+        menuBackup();
 
         EXPECT_EQ(prompt->texts_shown(), QStringList{QStringLiteral("备份成功！")});
         EXPECT_TRUE(inspect(target).sound);
@@ -181,13 +197,90 @@ TEST_F(BackupTest, MenuBackupAlwaysAppendsBak)
 
     prompt->clear();
     const QStringList before = filesIn(homePath());
-    Backup::runMenuBackup(); // cancelled
+    menuBackup(); // cancelled
     EXPECT_TRUE(prompt->shown.empty());
     EXPECT_EQ(filesIn(homePath()), before);
 
     prompt->chooseFile(homePath(QStringLiteral("no/such/folder/x")));
-    Backup::runMenuBackup();
+    menuBackup();
     EXPECT_EQ(prompt->texts_shown(), QStringList{QStringLiteral("备份失败，请重试！")});
+}
+
+TEST_F(BackupTest, AMenuBackupRunsOffTheWindowsThreadWhichKeepsAnswering)
+{
+    addMembers(1, 20000, 200);
+    const int committed = members();
+    QStringList progress;
+    QObject::connect(&worker, &Worker::progressed, [&](int, int, const QString &text) { progress << text; });
+    int ticksWhileBusy = 0;
+    QTimer tick;
+    tick.setInterval(1);
+    QObject::connect(&tick, &QTimer::timeout, [&] { ticksWhileBusy += worker.busy() ? 1 : 0; });
+    tick.start();
+
+    prompt->chooseFile(homePath(QStringLiteral("big")));
+    Backup::runMenuBackup(worker);
+    EXPECT_TRUE(worker.busy()); // back at once, the copy still running
+    // A second request while it runs asks nothing and starts nothing.
+    Backup::runMenuBackup(worker);
+    EXPECT_EQ(prompt->fileDialogs.size(), 1);
+    ASSERT_TRUE(worker.waitForIdle());
+
+    EXPECT_GT(ticksWhileBusy, 0);
+    EXPECT_EQ(prompt->texts_shown(), QStringList{QStringLiteral("备份成功！")});
+    EXPECT_EQ(inspect(homePath(QStringLiteral("big.bak"))).members, committed);
+
+    // A cancelled backup leaves no file, half-written or whole, and says nothing.
+    prompt->clear();
+    const QStringList before = filesIn(homePath());
+    prompt->chooseFile(homePath(QStringLiteral("stopped")));
+    Backup::runMenuBackup(worker);
+    worker.cancel();
+    ASSERT_TRUE(worker.waitForIdle());
+    EXPECT_TRUE(prompt->shown.empty());
+    EXPECT_EQ(filesIn(homePath()), before);
+}
+
+TEST_F(BackupTest, ARestoreOnTheWorkerReportsItsStepsAndACancelKeepsTheData)
+{
+    addMembers(1, 3000, 200);
+    const QString saved = homePath(QStringLiteral("saved.bak"));
+    QString error;
+    ASSERT_TRUE(Backup::copyDatabaseTo(saved, &error)) << error.toStdString();
+    const int inBackup = members();
+    addMembers(5000, 3);
+
+    // Cancelled during the copy-in: the open data stays as it was.
+    bool cancelledInCopy = false;
+    auto stopInCopy = QObject::connect(&worker, &Worker::progressed, [&](int value, int maximum, const QString &) {
+        if (maximum > 0 && value < maximum) {
+            cancelledInCopy = true;
+            worker.cancel();
+        }
+    });
+    prompt->chooseFile(saved);
+    restore();
+    QObject::disconnect(stopInCopy);
+    // The cancel may come after the last part went over: then the restore is
+    // whole and said so. Never half, never done but called off.
+    EXPECT_TRUE(cancelledInCopy);
+    if (prompt->shown.empty())
+        EXPECT_EQ(members(), inBackup + 3);
+    else
+        EXPECT_EQ(prompt->texts_shown(), QStringList{QStringLiteral("成功恢复数据！")});
+
+    QStringList steps;
+    QObject::connect(&worker, &Worker::progressed, [&](int, int, const QString &text) {
+        if (steps.isEmpty() || steps.back() != text)
+            steps << text;
+    });
+    prompt->clear();
+    prompt->chooseFile(saved);
+    restore();
+    EXPECT_EQ(prompt->texts_shown(), QStringList{QStringLiteral("成功恢复数据！")});
+    EXPECT_EQ(members(), inBackup);
+    EXPECT_TRUE(steps.contains(QStringLiteral("正在检查备份文件…")));
+    EXPECT_EQ(steps.back(), QStringLiteral("正在恢复数据…"));
 }
 
 TEST_F(BackupTest, BackupWhileQueriesAndATransactionAreOpenHoldsTheCommittedRows)
@@ -277,7 +370,7 @@ TEST_F(BackupTest, RestoreRefusesFilesItCannotTakeAndChangesNothing)
         prompt->clear();
         prompt->chooseFile(chosen);
 
-        Backup::runRestore();
+        restore();
 
         ASSERT_EQ(prompt->shown.size(), 1u);
         EXPECT_TRUE(prompt->last().startsWith(c.shownStart)) << prompt->last().toStdString();
@@ -293,7 +386,7 @@ TEST_F(BackupTest, RestoreRefusesFilesItCannotTakeAndChangesNothing)
     }
 
     prompt->clear();
-    Backup::runRestore(); // cancelled
+    restore(); // cancelled
     EXPECT_TRUE(prompt->shown.empty());
 }
 
@@ -314,7 +407,7 @@ TEST_F(BackupTest, RestoreBringsBackTheBackupAndKeepsTheReplacedData)
     const QString file = Database::file();
 
     prompt->chooseFile(saved);
-    Backup::runRestore();
+    restore();
 
     EXPECT_EQ(prompt->texts_shown(), QStringList{QStringLiteral("成功恢复数据！")});
     ASSERT_TRUE(Database::isOpen());
@@ -350,11 +443,11 @@ TEST_F(BackupTest, TwoRestoresWithinOneSecondKeepBothReplacedFiles)
     const int first = members();
 
     prompt->chooseFile(saved);
-    Backup::runRestore();
+    restore();
     addMembers(100, 2);
     const int second = members();
     prompt->chooseFile(saved);
-    Backup::runRestore(); // the clock stands still: the same second
+    restore(); // the clock stands still: the same second
 
     EXPECT_EQ(prompt->texts_shown(), (QStringList{QStringLiteral("成功恢复数据！"), QStringLiteral("成功恢复数据！")}));
     EXPECT_EQ(filesIn(backupDir()),
@@ -383,7 +476,7 @@ TEST_F(BackupTest, AnotherProgramOnTheFileSeesTheRestoredDataAndSavesIntoIt)
         q.finish();
 
         prompt->chooseFile(saved);
-        Backup::runRestore();
+        restore();
         ASSERT_EQ(prompt->texts_shown(), QStringList{QStringLiteral("成功恢复数据！")});
 
         ASSERT_TRUE(q.exec(QStringLiteral("SELECT COUNT(*) FROM bm_kh")) && q.next());
@@ -415,7 +508,7 @@ TEST_F(BackupTest, ABackupOfAnOlderVersionIsBroughtUpToDate)
     Database::closeOther(QStringLiteral("old"));
 
     prompt->chooseFile(old);
-    Backup::runRestore();
+    restore();
 
     EXPECT_EQ(prompt->texts_shown(), QStringList{QStringLiteral("成功恢复数据！")});
     EXPECT_EQ(Schema::version(Database::db()), Schema::currentVersion);

@@ -209,3 +209,34 @@ TEST_F(MemberAddTest, IntroducerPointsComeFromTheSetting)
     ASSERT_TRUE(App::settings().setValue("xsd", "jsjf", "20").ok);
     EXPECT_EQ(MemberAdd::introducerPointsSetting(), "20");
 }
+
+namespace {
+// The reads a window makes: a database error comes back as the outcome, with
+// the class sentence and the database's words, and nothing is thrown.
+TEST_F(MemberAddTest, AFailedReadForTheDialogIsItsOutcome)
+{
+    Db::execSql(QStringLiteral("INSERT INTO bm_kh (BM, MC) VALUES ('0001', '甲')"));
+    QString code;
+    bool exists = true;
+    QVariantMap row;
+    ASSERT_TRUE(MemberAdd::proposeCode(&code));
+    EXPECT_EQ(code, QStringLiteral("0002"));
+    ASSERT_TRUE(MemberAdd::codeExists(QStringLiteral("0001"), &exists));
+    EXPECT_TRUE(exists);
+    ASSERT_TRUE(MemberAdd::memberRow(QStringLiteral("0001"), &row));
+    EXPECT_EQ(row.value(QStringLiteral("MC")).toString(), QStringLiteral("甲"));
+
+    Db::execSql(QStringLiteral("ALTER TABLE bm_kh RENAME TO bm_kh_gone"));
+    const Outcome outcomes[] = {MemberAdd::proposeCode(&code), MemberAdd::codeExists(QStringLiteral("0001"), &exists),
+                                MemberAdd::memberRow(QStringLiteral("0001"), &row)};
+    for (const Outcome &o : outcomes) {
+        EXPECT_FALSE(o.ok);
+        EXPECT_TRUE(o.fromDatabase);
+        EXPECT_EQ(o.message, DbError::messageOf(DbError::Kind::Other));
+        EXPECT_TRUE(o.detail.contains(QStringLiteral("bm_kh"))) << o.detail.toStdString();
+    }
+    EXPECT_TRUE(code.isEmpty());
+    EXPECT_FALSE(exists);
+    EXPECT_TRUE(row.isEmpty());
+}
+} // namespace

@@ -223,3 +223,25 @@ TEST_F(CompanyInfoTest, BackgroundIsTheNamedPictureOrTheDeliveredOneWithAMessage
 }
 
 } // namespace
+
+TEST_F(CompanyInfoTest, AFailedReadForAWindowIsItsOutcome)
+{
+    std::optional<CompanyInfo> info;
+    std::optional<QString> name;
+    ASSERT_TRUE(Company::load(&info));
+    EXPECT_TRUE(info);
+    ASSERT_TRUE(Company::partyName(QStringLiteral("001"), true, &name));
+    EXPECT_EQ(name.value_or(QString()), QStringLiteral("通用供货商"));
+
+    Db::execSql(QStringLiteral("ALTER TABLE bm_gsxx RENAME TO bm_gsxx_gone"));
+    Db::execSql(QStringLiteral("ALTER TABLE bm_ghs RENAME TO bm_ghs_gone"));
+    const Outcome loaded = Company::load(&info);
+    const Outcome named = Company::partyName(QStringLiteral("001"), true, &name);
+    for (const Outcome &o : {loaded, named}) {
+        EXPECT_FALSE(o.ok);
+        EXPECT_TRUE(o.fromDatabase);
+        EXPECT_FALSE(o.detail.isEmpty());
+    }
+    EXPECT_FALSE(info);
+    EXPECT_FALSE(name);
+}

@@ -290,6 +290,15 @@ QSqlDatabase Database::openOther(const QString &name, const QString &file, bool 
     return db;
 }
 
+QSqlDatabase Database::openAnother(const QString &name, const QString &file)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    db.setDatabaseName(file);
+    if (db.open())
+        runPragmas(db, connectionPragmas, nullptr);
+    return db;
+}
+
 void Database::closeOther(const QString &name)
 {
     {

@@ -92,6 +92,10 @@ public:
     // Opens a separate connection on another file (backups, checks); close with closeOther.
     static QSqlDatabase openOther(const QString &name, const QString &file, bool readOnly);
     static void closeOther(const QString &name);
+    // Opens a further connection on the program's data file with the settings
+    // of the program's own connection (busy wait, foreign keys, log limit), for
+    // work on another thread. Close with closeOther, on the same thread.
+    static QSqlDatabase openAnother(const QString &name, const QString &file);
 };
 
 namespace Db {

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <atomic>
 #include <vector>
 
 namespace {
@@ -24,13 +25,15 @@ struct Level
 
 quint64 nextLevelId()
 {
-    static quint64 last = 0;
+    static std::atomic<quint64> last{0};
     return ++last;
 }
 
+// Per thread: a connection lives on one thread only, and a job on a worker
+// thread opens its guards on its own connection while the window's go on.
 QHash<QString, std::vector<Level>> &openLevels()
 {
-    static QHash<QString, std::vector<Level>> levels;
+    thread_local QHash<QString, std::vector<Level>> levels;
     return levels;
 }
 

@@ -229,11 +229,10 @@ void TTJKH::showEvent(QShowEvent *event)
         return;
     m_added.reset();
     clearBoxes();
-    try {
-        box("BM")->setText(MemberAdd::proposeCode());
-    } catch (const DbError &e) {
-        prompt().message(e.text(), QString(), Prompt::Icon::Critical);
-    }
+    QString proposed;
+    if (const Outcome read = MemberAdd::proposeCode(&proposed); !read)
+        prompt().message(read.text(), QString(), Prompt::Icon::Critical);
+    box("BM")->setText(proposed);
     m_joinDate->setDate(Clock::today());
     box("introducerPoints")->setText(MemberAdd::introducerPointsSetting());
     box("MC")->setFocus();
@@ -262,11 +261,9 @@ void TTJKH::checkCodeOnLeave()
     m_joinDate->setDate(Clock::today());
     const QString code = box("BM")->text().trimmed();
     bool exists = false;
-    try {
-        exists = !code.isEmpty() && MemberAdd::codeExists(code);
-    } catch (const DbError &e) {
-        prompt().message(e.text(), QString(), Prompt::Icon::Critical);
-    }
+    if (!code.isEmpty())
+        if (const Outcome read = MemberAdd::codeExists(code, &exists); !read)
+            prompt().message(read.text(), QString(), Prompt::Icon::Critical);
     if (exists) {
         prompt().info(QStringLiteral("当行会员卡号已存在，请换用别的卡号！"));
         box("BM")->clear();
@@ -284,11 +281,10 @@ void TTJKH::lookupIntroducer()
         box("JSR")->clear();
         return;
     }
-    try {
-        box("JSR")->setText(MemberAdd::memberRow(code).value(QStringLiteral("MC")).toString());
-    } catch (const DbError &) {
-        box("JSR")->clear();
-    }
+    // A failed read leaves the name empty too: "确 定" then checks the code again.
+    QVariantMap row;
+    MemberAdd::memberRow(code, &row);
+    box("JSR")->setText(row.value(QStringLiteral("MC")).toString());
 }
 
 void TTJKH::pickIntroducer()
@@ -338,11 +334,12 @@ bool TTJKH::confirm()
             box("JSRBM")->setFocus();
         return false;
     }
-    try {
-        m_added = MemberAdd::memberRow(m.code);
-    } catch (const DbError &) {
+    // The member is saved: when its row cannot be read back, the caller gets what was typed.
+    QVariantMap row;
+    if (MemberAdd::memberRow(m.code, &row) && !row.isEmpty())
+        m_added = row;
+    else
         m_added = QVariantMap{{QStringLiteral("BM"), m.code}, {QStringLiteral("MC"), m.name}};
-    }
     accept();
     return true;
 }

@@ -75,11 +75,8 @@ TBM_TP *TBM_TP::openForProduct(const QString &code, QWidget *parent)
     TBM_TP *w = open(parent);
     w->m_apply = nullptr;
     QString path;
-    try {
-        path = ProductPicture::read(code);
-    } catch (const std::exception &e) {
-        prompt().warn(QString::fromUtf8(e.what()), QStringLiteral("提示："));
-    }
+    if (const Outcome read = ProductPicture::read(code, &path); !read)
+        prompt().warn(read.text(), QStringLiteral("提示："));
     w->start(code, path);
     return w;
 }

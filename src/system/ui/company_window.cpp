@@ -170,11 +170,8 @@ QLineEdit *TBM_GSXX::box(const char *column) const
 void TBM_GSXX::fill()
 {
     std::optional<CompanyInfo> c;
-    try {
-        c = Company::load();
-    } catch (const DbError &e) {
-        prompt().message(e.text(), QString(), Prompt::Icon::Critical);
-    }
+    if (const Outcome read = Company::load(&c); !read)
+        prompt().message(read.text(), QString(), Prompt::Icon::Critical);
     box("TZK")->setText(c ? c->TZK : CompanyInfo().TZK);
     if (!c)
         return;
@@ -236,10 +233,8 @@ void TBM_GSXX::checkCode(QLineEdit *code, QLineEdit *name, bool supplier)
     if (text.isEmpty())
         return;
     std::optional<QString> found;
-    try {
-        found = supplier ? Company::supplierName(text) : Company::customerName(text);
-    } catch (const DbError &e) {
-        prompt().message(e.text(), QString(), Prompt::Icon::Critical);
+    if (const Outcome read = Company::partyName(text, supplier, &found); !read) {
+        prompt().message(read.text(), QString(), Prompt::Icon::Critical);
         return;
     }
     if (found) {

@@ -107,10 +107,6 @@ void TGGQX::takeWidgets()
 void TGGQX::save()
 {
     takeWidgets();
-    try {
-        if (m_editor.save())
-            fillWidgets();
-    } catch (const std::exception &e) {
-        prompt().message(QString::fromUtf8(e.what()), QStringLiteral("提示"), Prompt::Icon::Critical);
-    }
+    if (m_editor.save())
+        fillWidgets();
 }

@@ -8,6 +8,7 @@
 #include "core/home.h"
 #include "core/settings.h"
 #include "core/session.h"
+#include "core/worker.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -302,6 +303,12 @@ TEST_F(MainWindowTest, MenuRightsFollowARestoredFile)
     prompt->chooseFile(backup);
     prompt->answer(Prompt::Answer::Yes); // whatever confirmation the restore asks
     w.entryAction("115")->trigger();
+    // No window opens on the file being replaced until the restore has answered.
+    EXPECT_FALSE(w.menuBar()->isEnabled());
+    EXPECT_FALSE(w.findChild<QWidget *>("leftPanel")->isEnabled());
+    ASSERT_TRUE(w.worker()->waitForIdle());
+    EXPECT_TRUE(w.menuBar()->isEnabled());
+    EXPECT_TRUE(w.findChild<QWidget *>("leftPanel")->isEnabled());
     ASSERT_TRUE(prompt->saw(QString::fromUtf8("成功恢复数据！"))) << prompt->texts_shown().join('|').toStdString();
     EXPECT_TRUE(w.entryAction("211")->isEnabled());
     prompt->answers.clear();
@@ -354,5 +361,39 @@ TEST_F(MainWindowTest, OpenThisNumberGoesThroughTheMenuEntry)
     emit AppEvents::instance().openDocument("TBM_YG", "001");
     EXPECT_EQ(framesIn(w), 1);
     EXPECT_EQ(w.findChildren<QWidget *>("TBM_YG").size(), 1);
+    closeQuietly(w);
+}
+
+TEST_F(MainWindowTest, TheMenuBackupRunsOnTheWorkerWithTheMaintenanceEntriesHeld)
+{
+    loginAs("000");
+    {
+        Transaction tx;
+        for (int i = 0; i < 20000; ++i)
+            Db::execSql("INSERT INTO bm_kh (BM, MC, BZ) VALUES (?, ?, ?)",
+                        {QString("K%1").arg(i, 6, 10, QChar('0')), QString("客户%1").arg(i), QString(200, 'x')});
+        ASSERT_TRUE(tx.commit());
+    }
+    Tform1 w;
+    w.show();
+    QAction *backup = w.entryAction("114");
+    QAction *restore = w.entryAction("115");
+    ASSERT_TRUE(backup && restore);
+    ASSERT_TRUE(backup->isEnabled());
+
+    prompt->chooseFile(homePath("menu"));
+    backup->trigger();
+    ASSERT_TRUE(w.worker()->busy());
+    EXPECT_FALSE(backup->isEnabled());
+    EXPECT_FALSE(restore->isEnabled());
+    // The rest of the menu stays usable meanwhile.
+    EXPECT_TRUE(w.entryAction("215")->isEnabled());
+    ASSERT_TRUE(w.worker()->waitForIdle());
+
+    EXPECT_EQ(prompt->texts_shown(), QStringList{QString::fromUtf8("备份成功！")});
+    EXPECT_TRUE(QFileInfo::exists(homePath("menu.bak")));
+    EXPECT_TRUE(backup->isEnabled());
+    EXPECT_TRUE(restore->isEnabled());
+    prompt->clear();
     closeQuietly(w);
 }
