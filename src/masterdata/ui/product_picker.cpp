@@ -1,4 +1,5 @@
 #include "masterdata/ui/product_picker.h"
+#include "masterdata/ui/category_tree.h"
 
 #include "core/db/record_set.h"
 #include "core/export/excel_export.h"
@@ -145,17 +146,7 @@ void TXZSP::buildTree()
 {
     const QSignalBlocker block(m_tree);
     m_tree->clear();
-    auto *root = new QTreeWidgetItem(m_tree, {QStringLiteral("商品类别")});
-    root->setData(0, Qt::UserRole, ProductList::rootKey);
-    std::vector<ProductList::Category> categories;
-    if (const Outcome read = ProductList::categories(&categories); !read)
-        prompt().message(read.text(), QString(), Prompt::Icon::Critical);
-    for (const ProductList::Category &c : categories) {
-        auto *item = new QTreeWidgetItem(root, {c.code + QLatin1Char('.') + c.name});
-        item->setData(0, Qt::UserRole, c.code);
-    }
-    root->setExpanded(true);
-    m_tree->setCurrentItem(root);
+    CategoryTree::fill(m_tree);
 }
 
 void TXZSP::applyRights()

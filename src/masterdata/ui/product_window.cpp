@@ -1,4 +1,5 @@
 #include "masterdata/ui/product_window.h"
+#include "masterdata/ui/category_tree.h"
 #include "masterdata/initials.h"
 
 #include "core/db/record_set.h"
@@ -37,17 +38,7 @@ TFormSP::TFormSP(std::shared_ptr<ProductList::Selection> selection, QWidget *par
     m_tree->setObjectName(QStringLiteral("categoryTree"));
     m_tree->setHeaderHidden(true);
     m_tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    auto *root = new QTreeWidgetItem(m_tree, {QStringLiteral("商品类别")});
-    root->setData(0, Qt::UserRole, ProductList::rootKey);
-    std::vector<ProductList::Category> categories;
-    if (const Outcome read = ProductList::categories(&categories); !read)
-        prompt().message(read.text(), QString(), Prompt::Icon::Critical);
-    for (const ProductList::Category &c : categories) {
-        auto *item = new QTreeWidgetItem(root, {c.code + QLatin1Char('.') + c.name});
-        item->setData(0, Qt::UserRole, c.code);
-    }
-    root->setExpanded(true);
-    m_tree->setCurrentItem(root);
+    CategoryTree::fill(m_tree);
     connect(m_tree, &QTreeWidget::currentItemChanged, this, &TFormSP::categoryChosen);
 
     // The tree stands left of the grid and its footer.
