@@ -110,9 +110,9 @@ MoneyState MoneyState::read()
     q = Db::execSql(QStringLiteral("SELECT ID, KHBM, SS, CS, SH FROM skd_zb"));
     while (q.next())
         s.receipts[q.value(0).toString()] = {q.value(1).toString(), d(q, 2), d(q, 3), isT(q.value(4)), {}};
-    q = Db::execSql(QStringLiteral("SELECT ID, DJ_ID, BCSK FROM skd_mx ORDER BY rowid"));
+    q = Db::execSql(QStringLiteral("SELECT ID, DJ_ID, BCSK, QK FROM skd_mx ORDER BY rowid"));
     while (q.next())
-        s.receipts[q.value(0).toString()].lines.push_back({q.value(1).toString(), d(q, 2)});
+        s.receipts[q.value(0).toString()].lines.push_back({q.value(1).toString(), d(q, 2), d(q, 3)});
     q = Db::execSql(QStringLiteral("SELECT ID, KHBM, JE, ZS, ZJE, ZSJF, SH FROM czd_zb"));
     while (q.next())
         s.topUps[q.value(0).toString()] = {q.value(1).toString(), d(q, 2), d(q, 3), d(q, 4), d(q, 5), isT(q.value(6))};
@@ -414,7 +414,7 @@ std::vector<ReceiptLine> MoneyModel::openDebts(const QString &khbm) const
     std::vector<ReceiptLine> lines;
     for (const auto &[id, o] : m_s.orders) // std::map: in number order
         if (o.khbm == khbm && (o.yysh || o.sh) && std::abs(cents(o.qk)) >= 0.005)
-            lines.push_back({id, cents(o.qk)});
+            lines.push_back({id, cents(o.qk), cents(o.qk)});
     return lines;
 }
 
@@ -425,6 +425,13 @@ bool MoneyModel::saveReceipt(const QString &id, const ReceiptMoney &r)
         return true; // frozen: only 经办人 and 备注
     if (r.lines.empty())
         return false;
+    // A line pays at most what its document owed when the receipt was filled,
+    // in the direction of that debt.
+    for (const ReceiptLine &l : r.lines) {
+        const double bcsk = cents(l.bcsk), qk = cents(l.owedWhenFilled);
+        if (bcsk != 0 && ((qk >= 0) != (bcsk > 0) || std::abs(bcsk) > std::abs(qk) + 1e-9))
+            return false;
+    }
     m_s.receipts[id] = r;
     return true;
 }

@@ -47,6 +47,7 @@ struct ReceiptLine
 {
     QString djId;
     double bcsk = 0;
+    double owedWhenFilled = 0; // the document's QK when the receipt was filled
 };
 
 struct ReceiptMoney

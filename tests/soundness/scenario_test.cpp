@@ -47,11 +47,11 @@ TEST(SoundnessScenario, WrittenSequencesKeepEveryBalance)
           stage(0, Decoration, Zero), stage(0, FinalPayment, FiveThousand, true), stage(0, FinalPayment, Owed, true),
           stage(0, CancelFinalPayment, Zero), stage(0, CancelDecoration, Zero), stage(0, CancelDeposit, Zero)},
          2},
-        {"two receipts on one order: the second audit is refused; a receipt for more than owed is refused at audit",
+        {"two receipts on one order: the second audit is refused; a receipt for more than owed is refused at its save",
          {newOrder(0, 0), stage(0, Decoration, Zero), receipt(0, 0, false, false), receipt(0, 0, false, true),
           receiptStep(0, 0), receipt(0, 0, false, true), newOrder(0, 1), stage(1, Decoration, Zero),
           receipt(0, 3, false, true)},
-         3}, // the second audit, the save of a receipt with nothing owed, the audit of too much
+         3}, // the second audit, the save of a receipt with nothing owed, the save of too much
         {"one product on two orders under NOFKC: the second booking is refused, a reversal never",
          {newOrder(2, 1, 2 | 8), newOrder(2, 1, 2 | 8), stage(0, Decoration, Zero),
           stage(1, Decoration, Zero), stage(0, CancelDecoration, Zero), stage(1, Decoration, Zero)},

@@ -582,11 +582,11 @@ QString Runner::runReceiptNew(const Op &op)
         switch ((op.b >> (2 * row)) % 4) {
         case 1: v = cents(v / 2); break;
         case 2: v = 0; break;
-        case 3: v = cents(v + 10); break; // more than it owes: the audit must refuse
+        case 3: v = cents(v + 10); break; // more than it owes: the save must refuse
         default: break;
         }
         set->editValue(row, bcsk, v);
-        r.lines.push_back({open[size_t(row)].djId, v});
+        r.lines.push_back({open[size_t(row)].djId, v, open[size_t(row)].bcsk});
         sum += v;
     }
     const bool fromStoredValue = op.c % 3 == 0;
