@@ -7,7 +7,7 @@
 #include "core/prompt.h"
 #include "core/session.h"
 #include "core/settings.h"
-#include "maintenance/backup.h"
+#include "maintenance/ui/backup_actions.h"
 #include "system/desktop_launcher.h"
 
 #include <QApplication>
@@ -126,7 +126,7 @@ void Tdl::openDatabase()
         return;
     }
     const Outcome why = Database::lastFailure();
-    if (Backup::offerStartupRestore(file, why) && !Database::open(file))
+    if (BackupActions::offerStartupRestore(file, why) && !Database::open(file))
         prompt().message(Database::lastError(), QString(), Prompt::Icon::Critical);
 }
 
