@@ -1,6 +1,7 @@
 #include "maintenance/backup.h"
 
 #include "core/db/database.h"
+#include "core/db/transaction.h"
 #include "core/home.h"
 #include "support/temp_home.h"
 
