@@ -4,6 +4,7 @@
 #include "core/db/database.h"
 #include "core/db/schema.h"
 #include "core/home.h"
+#include "core/session.h"
 #include "core/worker.h"
 
 #include <QAtomicInt>
