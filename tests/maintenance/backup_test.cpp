@@ -3,6 +3,7 @@
 #include "core/db/database.h"
 #include "core/db/transaction.h"
 #include "core/home.h"
+#include "core/session.h"
 #include "support/temp_home.h"
 
 #include <QDir>
