@@ -7,7 +7,7 @@
 #include "core/prompt.h"
 #include "core/session.h"
 #include "core/settings.h"
-#include "maintenance/backup.h"
+#include "maintenance/ui/backup_actions.h"
 #include "system/desktop_launcher.h"
 
 #include <QApplication>
@@ -126,7 +126,7 @@ void Tdl::openDatabase()
         return;
     }
     const Outcome why = Database::lastFailure();
-    if (Backup::offerStartupRestore(file, why) && !Database::open(file))
+    if (BackupActions::offerStartupRestore(file, why) && !Database::open(file))
         prompt().message(Database::lastError(), QString(), Prompt::Icon::Critical);
 }
 
@@ -154,6 +154,10 @@ void Tdl::tryLogin()
         m_usingRemembered
             ? m_service.loginRemembered(m_name->text(), m_remember->isChecked(), m_reminder->isChecked())
             : m_service.login(m_name->text(), m_password->text(), m_remember->isChecked(), m_reminder->isChecked());
+    if (result == LoginService::Result::Cancel)
+        prompt().plain(m_service.message());
+    else if (result == LoginService::Result::Stay)
+        prompt().info(m_service.message());
     // A remembered login that no longer holds is gone: the box waits for the password.
     if (m_usingRemembered && !LoginService::initialValues().loginRemembered) {
         useRememberedLogin(false);

@@ -10,7 +10,7 @@
 #include "core/session.h"
 #include "core/settings.h"
 #include "core/text/pinyin.h"
-#include "maintenance/backup.h"
+#include "maintenance/ui/backup_actions.h"
 #include "system/company_info.h"
 #include "system/menu_catalog.h"
 #include "ui/app_events.h"
@@ -336,7 +336,7 @@ void Tform1::showEvent(QShowEvent *event)
 void Tform1::runEntry(const QString &windowClass, const QString &caption)
 {
     if (windowClass == QLatin1String("backup")) {
-        Backup::runMenuBackup(*m_work);
+        BackupActions::runMenuBackup(*m_work);
     } else if (windowClass == QLatin1String("restore")) {
         // Open windows hold rows of the file about to be replaced: they close
         // first (their own questions; one that stays open cancels the restore),
@@ -349,7 +349,7 @@ void Tform1::runEntry(const QString &windowClass, const QString &caption)
                 left->setEnabled(!locked);
         };
         lock(true);
-        Backup::runRestore(*m_work, [this] {
+        BackupActions::runRestore(*m_work, [this] {
             // Rights and the pinyin initials come from the file now open.
             Text::reloadPinyinTable();
             applyMenuRights();
@@ -360,7 +360,7 @@ void Tform1::runEntry(const QString &windowClass, const QString &caption)
         else
             connect(m_work, &Worker::finished, this, [lock] { lock(false); }, Qt::SingleShotConnection);
     } else if (windowClass == QLatin1String("compact")) {
-        Backup::runCompaction();
+        BackupActions::runCompaction();
     } else if (windowClass == QLatin1String("update")) {
         programUpdate();
     } else if (windowClass == QLatin1String("screensaver")) {
@@ -466,7 +466,7 @@ void Tform1::closeEvent(QCloseEvent *event)
         prompt().question(QStringLiteral("退出时备份数据吗（是-备份；否-不备份；取消-不退出）？"), QStringLiteral("提示"),
                           Prompt::YesNoCancel, Prompt::Icon::Information);
     // The weekday backup is made at every attempt to close, Cancel included.
-    Backup::runClosingBackups(a == Prompt::Answer::Yes);
+    BackupActions::runClosingBackups(a == Prompt::Answer::Yes);
     if (a == Prompt::Answer::Cancel) {
         event->ignore();
         return;

@@ -4,7 +4,6 @@
 #include "core/db/database.h"
 #include "core/db/schema.h"
 #include "core/home.h"
-#include "core/prompt.h"
 #include "core/session.h"
 #include "core/worker.h"
 
@@ -25,7 +24,6 @@ namespace {
 
 const QString restoreFailed = QStringLiteral("恢复失败，请重试!");
 // What the progress bar says meanwhile.
-const QString backingUpText = QStringLiteral("正在备份数据…");
 const QString checkingText = QStringLiteral("正在检查备份文件…");
 const QString stagingText = QStringLiteral("正在准备恢复…");
 const QString keepingText = QStringLiteral("正在保留当前数据…");
@@ -317,44 +315,26 @@ QString companyBackupFolder()
     return info.isDir() ? info.absoluteFilePath() : QString();
 }
 
-void runMenuBackup(Worker &worker)
+QString backupFolder() { return homeBackupFolder(); }
+
+QString menuBackupTarget(const QString &name)
 {
-    if (worker.busy())
-        return;
     const QString folder = homeBackupFolder();
-    const QString name = prompt().saveFile(QStringLiteral("保存为"), folder, Clock::today().toString(QStringLiteral("yyyyMMdd")),
-                                           QStringLiteral("保存为 (*.bak);;所有文件 (*)"));
-    if (name.trimmed().isEmpty())
-        return;
     QString target = name + QStringLiteral(".bak");
     if (QFileInfo(target).isRelative())
         target = QDir(folder.isEmpty() ? App::home().root() : folder).filePath(target);
-    worker.start(
-        backingUpText,
-        [target](WorkContext &work) {
-            QString error;
-            const bool copied = copyFileTo(work.file(), target, &error, &work);
-            return WorkResult::of(copied ? Outcome::success() : Outcome::failure(QStringLiteral("备份失败，请重试！"), error));
-        },
-        [](const WorkResult &result) {
-            if (result.cancelled)
-                return;
-            prompt().plain(result.outcome ? QStringLiteral("备份成功！") : QStringLiteral("备份失败，请重试！"));
-        });
+    return target;
 }
 
-void runClosingBackups(bool dated)
+Outcome backUpTo(const QString &target, WorkContext &work)
 {
-    const QString company = companyBackupFolder();
-    if (dated) {
-        if (company.isEmpty())
-            prompt().plain(QStringLiteral("备份路径错，自动备份到软件安装目录下面\"backup\""));
-        if (!backupInto(closingFolder(company), Clock::today().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".bak")))
-            prompt().plain(QStringLiteral("备份失败！"));
-    }
-    if (!backupInto(closingFolder(company), Clock::weekdayName(Clock::today()) + QStringLiteral(".bak")))
-        prompt().plain(QStringLiteral("备份失败，请重试！"));
+    QString error;
+    if (!copyFileTo(work.file(), target, &error, &work))
+        return Outcome::failure(QStringLiteral("备份失败，请重试！"), error);
+    return Outcome::success(QStringLiteral("备份成功！"));
 }
+
+bool closingBackup(const QString &fileName) { return backupInto(closingFolder(companyBackupFolder()), fileName); }
 
 Outcome checkBackup(const QString &file, WorkContext *work)
 {
@@ -425,32 +405,6 @@ Outcome restoreInto(QSqlDatabase target, const QString &file, const QString &cho
     return copied;
 }
 
-void runRestore(Worker &worker, std::function<void()> restored)
-{
-    if (worker.busy())
-        return;
-    const QString chosen = prompt().openFile(QStringLiteral("打开"), homeBackupFolder(),
-                                             QStringLiteral("打开 (*.bak);;所有文件 (*)"));
-    if (chosen.trimmed().isEmpty())
-        return;
-    worker.start(
-        checkingText,
-        [chosen](WorkContext &work) { return WorkResult::of(restoreInto(work.db(), work.file(), chosen, &work)); },
-        [restored = std::move(restored)](const WorkResult &result) {
-            if (result.cancelled)
-                return;
-            if (!result.outcome) {
-                prompt().plain(result.outcome.text());
-                return;
-            }
-            // The rights held for the menu must come from the restored data, not the replaced file.
-            App::session().refreshUserRow();
-            prompt().plain(QStringLiteral("成功恢复数据！"));
-            if (restored)
-                restored();
-        });
-}
-
 Outcome replaceUnusable(const QString &file, const QString &chosen)
 {
     if (Database::isOpen() && sameFile(Database::file(), file))
@@ -489,29 +443,8 @@ Outcome replaceUnusable(const QString &file, const QString &chosen)
     return Outcome::success();
 }
 
-bool offerStartupRestore(const QString &file, const Outcome &why)
+Outcome compact()
 {
-    if (prompt().question(why.text() + QStringLiteral("\n\n是否现在选择备份文件恢复？"), QStringLiteral("提示"),
-                          Prompt::YesNo, Prompt::Icon::Critical, Prompt::Answer::Yes) != Prompt::Answer::Yes)
-        return false;
-    const QString chosen = prompt().openFile(QStringLiteral("打开"), homeBackupFolder(),
-                                             QStringLiteral("打开 (*.bak);;所有文件 (*)"));
-    if (chosen.trimmed().isEmpty())
-        return false;
-    const Outcome replaced = replaceUnusable(file, chosen);
-    if (!replaced) {
-        prompt().plain(replaced.text());
-        return false;
-    }
-    prompt().plain(QStringLiteral("成功恢复数据！"));
-    return true;
-}
-
-void runCompaction()
-{
-    if (prompt().question(QStringLiteral("您确信要压缩、修复帐套吗？"), QStringLiteral("提示"), Prompt::YesNo,
-                          Prompt::Icon::Question, Prompt::Answer::No) != Prompt::Answer::Yes)
-        return;
     QString error;
     if (!Database::isOpen()) {
         error = QStringLiteral("数据库未打开");
@@ -525,10 +458,9 @@ void runCompaction()
             shrinkLog(Database::db());
         }
     }
-    if (error.isEmpty())
-        prompt().info(QStringLiteral("帐套压缩修复成功！"), QStringLiteral("提示"));
-    else
-        prompt().warn(QStringLiteral("帐套压缩修复失败，原因：") + error, QStringLiteral("提示："));
+    if (!error.isEmpty())
+        return Outcome::failure(QStringLiteral("帐套压缩修复失败，原因：") + error);
+    return Outcome::success(QStringLiteral("帐套压缩修复成功！"));
 }
 
 } // namespace Backup

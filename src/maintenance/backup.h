@@ -4,9 +4,6 @@
 #include <QSqlDatabase>
 #include <QString>
 
-#include <functional>
-
-class Worker;
 class WorkContext;
 
 // Backups, restore and compaction of the database file the program has open.
@@ -22,15 +19,19 @@ bool copyDatabaseTo(const QString &target, QString *error);
 // it can run on a worker thread; work (when given) stops it on a cancel.
 bool copyFileTo(const QString &source, const QString &target, QString *error, WorkContext *work = nullptr);
 
-// 账套备份: asks for a name (".bak" is always appended) and copies the
-// database there on worker; the window stays usable meanwhile, and the answer
-// ("备份成功！" or "备份失败，请重试！") comes when the copy is done. A
-// cancelled backup leaves no file and says nothing.
-void runMenuBackup(Worker &worker);
+// The home's backup folder (made when missing); empty when it cannot be made.
+QString backupFolder();
 
-// At every close attempt of the main window: the dated backup when the user
-// answered Yes (dated), then always the rotating weekday backup.
-void runClosingBackups(bool dated);
+// 账套备份: the file a name typed in the save dialog stands for (".bak" is
+// always appended; a bare name goes to the backup folder).
+QString menuBackupTarget(const QString &name);
+// Copies the worker's database file to target: "备份成功！" or "备份失败，请重试！"
+// with the reason.
+Outcome backUpTo(const QString &target, WorkContext &work);
+
+// A closing backup of the open database under fileName, into the company's
+// backup folder or, without one, the home's. False when it failed.
+bool closingBackup(const QString &fileName);
 
 // Whether file is a sound database this program can take: SQLite's full
 // integrity check, the version row (not newer than the program) and every
@@ -49,20 +50,14 @@ Outcome restoreFrom(const QString &chosen);
 // has been committed.
 Outcome restoreInto(QSqlDatabase target, const QString &file, const QString &chosen, WorkContext *work = nullptr);
 
-// 账套恢复: asks for a backup and restores it on worker (the check, the
-// staging copy, the safety copy and the copy-in all run off the window's
-// thread); "成功恢复数据！" only once it worked, then restored() is called.
-void runRestore(Worker &worker, std::function<void()> restored = {});
-
-// At start-up, for a data file that is damaged or not of this program (why
-// says which): asks whether to restore it from a backup now and does so. The
-// file is replaced by a checked copy of the backup; the replaced file is kept
-// in backup/ as "损坏_<time>.db". True when the file was replaced.
-bool offerStartupRestore(const QString &file, const Outcome &why);
+// At start-up, for a data file that is damaged or not of this program: the
+// file is replaced by a checked copy of the backup chosen; the replaced file
+// is kept in backup/ as "损坏_<time>.db".
 Outcome replaceUnusable(const QString &file, const QString &chosen);
 
-// 压缩修复: rebuilds the open database in place after the user confirms.
-void runCompaction();
+// 压缩修复: rebuilds the open database in place: "帐套压缩修复成功！", or
+// "帐套压缩修复失败，原因：" with the reason.
+Outcome compact();
 
 // The folder a closing backup goes to: BF of the company row when it names an
 // existing folder, otherwise empty (the caller falls back to the home's backup folder).

@@ -3,7 +3,6 @@
 #include "core/ini.h"
 #include "core/db/database.h"
 #include "core/password.h"
-#include "core/prompt.h"
 #include "core/session.h"
 #include "core/settings.h"
 
@@ -125,15 +124,21 @@ LoginService::InitialValues LoginService::initialValues()
 
 bool LoginService::firstRun() { return Ini::Login::starts.get() == 0; }
 
+LoginService::Result LoginService::refuse(Result result, const QString &message)
+{
+    m_message = message;
+    return result;
+}
+
 bool LoginService::findUser(const QString &name, User *user)
 {
     if (name.isEmpty()) {
-        prompt().info(QStringLiteral("请先填写“登录名称”!"));
+        m_message = QStringLiteral("请先填写“登录名称”!");
         return false;
     }
     if (!Database::isOpen()) {
         const QString reason = Database::lastError();
-        prompt().info(reason.isEmpty() ? QStringLiteral("数据库未打开") : reason);
+        m_message = reason.isEmpty() ? QStringLiteral("数据库未打开") : reason;
         return false;
     }
     try {
@@ -142,7 +147,7 @@ bool LoginService::findUser(const QString &name, User *user)
                                                  "ORDER BY rowid LIMIT 1"),
                                   {name});
         if (!q.next()) {
-            prompt().info(QStringLiteral("\"登录名称\"不存在,请重新填写!"));
+            m_message = QStringLiteral("\"登录名称\"不存在,请重新填写!");
             return false;
         }
         user->rowId = q.value(0).toLongLong();
@@ -152,7 +157,7 @@ bool LoginService::findUser(const QString &name, User *user)
         user->storedPassword = q.value(4).toString();
         user->tokenHashes = hashesOf(q.value(5).toString());
     } catch (const DbError &e) {
-        prompt().info(e.text());
+        m_message = e.text();
         return false;
     }
     return true;
@@ -161,17 +166,15 @@ bool LoginService::findUser(const QString &name, User *user)
 LoginService::Result LoginService::login(const QString &name, const QString &password, bool rememberPassword,
                                          bool openBirthdayReminder)
 {
+    m_message.clear();
     User user;
     if (!findUser(name, &user))
         return Result::Stay;
 
     if (!Password::verify(user.storedPassword, password)) {
-        if (++m_failures > allowedFailures) {
-            prompt().plain(QStringLiteral("错误次数过多，系统将自动退出！"));
-            return Result::Cancel;
-        }
-        prompt().info(QStringLiteral("“登录密码”有误,请重新填写!"));
-        return Result::Stay;
+        if (++m_failures > allowedFailures)
+            return refuse(Result::Cancel, QStringLiteral("错误次数过多，系统将自动退出！"));
+        return refuse(Result::Stay, QStringLiteral("“登录密码”有误,请重新填写!"));
     }
 
     // A plain password from an older file is replaced by its hash now that it
@@ -194,6 +197,7 @@ LoginService::Result LoginService::login(const QString &name, const QString &pas
 
 LoginService::Result LoginService::loginRemembered(const QString &name, bool rememberPassword, bool openBirthdayReminder)
 {
+    m_message.clear();
     User user;
     if (!findUser(name, &user))
         return Result::Stay;
@@ -202,8 +206,7 @@ LoginService::Result LoginService::loginRemembered(const QString &name, bool rem
     const QString hash = token.isEmpty() ? QString() : tokenHash(token);
     if (hash.isEmpty() || !user.tokenHashes.contains(hash)) {
         s.remove(dl, tokenKey);
-        prompt().info(QStringLiteral("记住的密码已失效，请重新填写“登录密码”!"));
-        return Result::Stay;
+        return refuse(Result::Stay, QStringLiteral("记住的密码已失效，请重新填写“登录密码”!"));
     }
     startSession(user);
     remember(name, user, rememberPassword, openBirthdayReminder);

@@ -17,9 +17,9 @@ class LoginService
 {
 public:
     enum class Result {
-        Stay,   // a message was shown; the window stays for another try
+        Stay,   // refused, message() says why; the window stays for another try
         Ok,     // logged in: the login values are set
-        Cancel, // too many wrong passwords: the program ends
+        Cancel, // too many wrong passwords (message() says so): the program ends
     };
 
     struct InitialValues
@@ -46,6 +46,9 @@ public:
     Result loginRemembered(const QString &name, bool rememberPassword, bool openBirthdayReminder);
 
     int failures() const { return m_failures; }
+    // Why the last login was refused or ends the run; empty after a login.
+    // The window shows it ("提示" for a refusal, a plain box for the end).
+    const QString &message() const { return m_message; }
 
     // The hash kept in the database for a token.
     static QString tokenHash(const QString &token);
@@ -53,8 +56,10 @@ public:
 private:
     struct User;
     bool findUser(const QString &name, User *user);
+    Result refuse(Result result, const QString &message);
     void startSession(const User &user);
     void remember(const QString &name, const User &user, bool rememberPassword, bool openBirthdayReminder);
 
     int m_failures = 0;
+    QString m_message;
 };

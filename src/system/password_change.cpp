@@ -2,7 +2,6 @@
 
 #include "core/db/database.h"
 #include "core/password.h"
-#include "core/prompt.h"
 #include "core/session.h"
 #include "core/settings.h"
 
@@ -10,18 +9,12 @@
 
 namespace PasswordChange {
 namespace {
-const QString caption = QStringLiteral("提示：");
-
-Outcome tell(Outcome outcome, const QString &text)
-{
-    prompt().info(text, caption);
-    return outcome;
-}
+Answer tell(Outcome outcome, const QString &text) { return Answer{outcome, text}; }
 }
 
 QString windowCaption() { return QStringLiteral("修改密码 :") + App::session().currentUserName; }
 
-Outcome change(const QString &oldPassword, const QString &newPassword, const QString &repeatedPassword)
+Answer change(const QString &oldPassword, const QString &newPassword, const QString &repeatedPassword)
 {
     const QString code = App::session().currentUserCode;
     try {
@@ -42,8 +35,7 @@ Outcome change(const QString &oldPassword, const QString &newPassword, const QSt
         Db::execSql(QStringLiteral("UPDATE bm_yg SET MM = ?, DLLP = NULL WHERE BM = ?"), {hashed, code});
         App::settings().remove(QStringLiteral("dl"), QStringLiteral("lp"));
     } catch (const DbError &e) {
-        prompt().message(e.text(), caption, Prompt::Icon::Critical);
-        return Outcome::Failed;
+        return tell(Outcome::Failed, e.text());
     }
     return tell(Outcome::Changed, QStringLiteral("密码修改成功！"));
 }

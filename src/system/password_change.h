@@ -4,11 +4,18 @@
 #include <QString>
 
 // The logged-in user changes his own password (the password window's 确 定).
-// Every outcome is shown with the caption "提示："; the caller's window stays open.
+// Every answer carries the sentence the window shows with the caption "提示："
+// (a failure as an error); the caller's window stays open.
 namespace PasswordChange {
 enum class Outcome { WrongOldPassword, EmptyNewPassword, Mismatch, Changed, Failed };
 
-Outcome change(const QString &oldPassword, const QString &newPassword, const QString &repeatedPassword);
+struct Answer
+{
+    Outcome outcome;
+    QString text;
+};
+
+Answer change(const QString &oldPassword, const QString &newPassword, const QString &repeatedPassword);
 
 // The administrator gives an employee a new password (a forgotten one cannot be
 // read back: only its hash is kept). Refused for anyone but the administrator,

@@ -3,7 +3,6 @@
 #include "core/employees.h"
 
 #include "core/db/database.h"
-#include "core/prompt.h"
 #include "core/session.h"
 #include "system/menu_catalog.h"
 
@@ -20,17 +19,7 @@ QString PermissionEditor::lineText(const QString &caption)
     return cut >= 2 ? caption.left(cut) : caption;
 }
 
-bool PermissionEditor::loadNames()
-{
-    if (const Outcome read = Employees::names(&m_names); !read) {
-        if (read.fromDatabase)
-            prompt().message(read.text(), QStringLiteral("提示"), Prompt::Icon::Critical);
-        else
-            prompt().info(read.text());
-        return false;
-    }
-    return true;
-}
+Outcome PermissionEditor::loadNames() { return Employees::names(&m_names); }
 
 QString PermissionEditor::initialName() const
 {
@@ -52,7 +41,7 @@ void PermissionEditor::clear()
     }
 }
 
-bool PermissionEditor::load(const QString &name)
+Outcome PermissionEditor::load(const QString &name)
 {
     clear();
     m_name = name;
@@ -63,14 +52,13 @@ bool PermissionEditor::load(const QString &name)
             QStringLiteral("SELECT rowid, QX1, QX2, QX3, QX4, qxqt FROM bm_yg WHERE MC = ? ORDER BY rowid LIMIT 1"),
             {name});
         if (!q.next())
-            return false;
+            return Outcome::failure(QString());
         m_rowId = q.value(0).toLongLong();
         for (int i = 0; i < 4; ++i)
             qx[i] = q.value(i + 1).toString();
         qxqt = q.value(5).toString();
     } catch (const DbError &e) {
-        prompt().message(e.outcome(QStringLiteral("读取权限失败！")).text(), QStringLiteral("提示"), Prompt::Icon::Critical);
-        return false;
+        return e.outcome(QStringLiteral("读取权限失败！"));
     }
     for (int code = firstRightCode; code <= lastRightCode; ++code)
         m_other[code - firstRightCode] = qxqt.contains(QString::number(code));
@@ -78,7 +66,7 @@ bool PermissionEditor::load(const QString &name)
         for (size_t p = 0; p < m_lines[m].size(); ++p)
             // An empty text enables the whole menu; "null" enables nothing.
             m_lines[m][p].ticked = MenuCatalog::isEnabled(m + 1, int(p), qx[m], QString());
-    return true;
+    return Outcome::success();
 }
 
 void PermissionEditor::setTicked(int menu, int position, bool ticked)
@@ -120,10 +108,10 @@ QString PermissionEditor::otherRightsText() const
     return MenuCatalog::otherRightsText(codes);
 }
 
-bool PermissionEditor::save()
+Outcome PermissionEditor::save()
 {
     if (!loaded())
-        return false;
+        return Outcome::failure(QString());
     try {
         Transaction t;
         Db::execSql(QStringLiteral("UPDATE bm_yg SET QX1 = ?, QX2 = ?, QX3 = ?, QX4 = ? WHERE rowid = ?"),
@@ -133,10 +121,8 @@ bool PermissionEditor::save()
         if (!t.commit(&error))
             throw DbError(error);
     } catch (const DbError &e) {
-        prompt().message(e.outcome(QStringLiteral("保存失败！")).text(), QStringLiteral("提示"), Prompt::Icon::Critical);
-        return false;
+        return e.outcome(QStringLiteral("保存失败！"));
     }
-    prompt().info(QStringLiteral("保存成功！"));
     load(m_name);
-    return true;
+    return Outcome::success(QStringLiteral("保存成功！"));
 }

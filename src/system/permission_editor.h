@@ -1,4 +1,6 @@
 #pragma once
+#include "core/outcome.h"
+
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -17,16 +19,17 @@ public:
     };
 
     // Reads every employee name (the administrator included) in table order.
-    // Shows "请在“基础资料-员工资料”中输入至少一个有姓名的员工" and returns false
-    // when there is none.
-    bool loadNames();
+    // Fails with "请在“基础资料-员工资料”中输入至少一个有姓名的员工" when there
+    // is none, or with the database's error.
+    Outcome loadNames();
     const QStringList &names() const { return m_names; }
     // The name to show first: the logged-in user when listed, else the first name.
     QString initialName() const;
 
     // Reads the rights of the employee with this name into the lines and boxes.
-    // False when no such employee exists (everything is then unticked).
-    bool load(const QString &name);
+    // Fails without a message when no such employee exists (everything is
+    // then unticked), with "读取权限失败！" and the reason on a database error.
+    Outcome load(const QString &name);
     QString name() const { return m_name; }
     bool loaded() const { return m_rowId >= 0; }
 
@@ -43,10 +46,10 @@ public:
     QString otherRightsText() const;
 
     // Writes the menu texts to the employee shown and the other rights to every
-    // employee of that name, both in one transaction, then shows "保存成功！"
-    // and reads the row again. On a database error nothing is written and the
-    // error is shown.
-    bool save();
+    // employee of that name, both in one transaction, then reads the row again
+    // and answers "保存成功！". On a database error nothing is written and the
+    // failure carries the error; without an employee shown it fails silently.
+    Outcome save();
 
     // The caption a menu entry shows in the lists: cut before "(&" when that
     // begins at the third character or later.

@@ -6,6 +6,7 @@
 #include "ui/enter_moves_focus.h"
 #include "core/db/record_set.h"
 #include "core/export/excel_export.h"
+#include "ui/export_action.h"
 #include "core/prompt.h"
 #include "ui/grid_filter.h"
 #include "ui/grid_footer.h"

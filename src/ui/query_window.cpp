@@ -2,6 +2,7 @@
 #include "core/clock.h"
 #include "core/db/query_result.h"
 #include "core/export/excel_export.h"
+#include "ui/export_action.h"
 #include "core/prompt.h"
 #include "core/session.h"
 #include "core/settings.h"

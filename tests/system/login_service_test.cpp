@@ -32,12 +32,11 @@ protected:
     {
         return Settings(homePath(QStringLiteral("Default.ini"))).contains(QStringLiteral("dl"), key);
     }
-    void expectOnlyMessage(const QString &text, const QString &caption = QStringLiteral("提示"))
+    // The refusal is told to the window, which shows it; the service shows nothing.
+    void expectOnlyMessage(const LoginService &service, const QString &text)
     {
-        ASSERT_EQ(prompt->shown.size(), 1u) << prompt->texts_shown().join(QLatin1Char('|')).toStdString();
-        EXPECT_EQ(prompt->shown[0].text, text);
-        EXPECT_EQ(prompt->shown[0].caption, caption);
-        prompt->clear();
+        EXPECT_EQ(service.message(), text);
+        EXPECT_TRUE(prompt->shown.empty()) << prompt->texts_shown().join(QLatin1Char('|')).toStdString();
     }
 };
 
@@ -141,7 +140,7 @@ TEST_F(LoginServiceTest, ARememberedLoginOpensOnlyItsOwnUser)
     App::session() = Session();
     LoginService other;
     EXPECT_EQ(other.loginRemembered(QStringLiteral("zs"), true, true), Result::Stay);
-    expectOnlyMessage(QStringLiteral("记住的密码已失效，请重新填写“登录密码”!"));
+    expectOnlyMessage(other, QStringLiteral("记住的密码已失效，请重新填写“登录密码”!"));
     EXPECT_TRUE(App::session().currentUserCode.isEmpty());
     EXPECT_EQ(other.failures(), 0); // no password was typed
     EXPECT_FALSE(iniHas(QStringLiteral("lp")));
@@ -161,8 +160,9 @@ TEST_F(LoginServiceTest, UntickingRevokesTheRememberedLogin)
 
     // A copy of the old token opens nothing any more.
     App::settings().setValue(QStringLiteral("dl"), QStringLiteral("lp"), token);
-    EXPECT_EQ(LoginService().loginRemembered(QStringLiteral("sa"), true, true), Result::Stay);
-    expectOnlyMessage(QStringLiteral("记住的密码已失效，请重新填写“登录密码”!"));
+    LoginService again;
+    EXPECT_EQ(again.loginRemembered(QStringLiteral("sa"), true, true), Result::Stay);
+    expectOnlyMessage(again, QStringLiteral("记住的密码已失效，请重新填写“登录密码”!"));
 }
 
 TEST_F(LoginServiceTest, CountersSharingTheDatabaseEachKeepTheirRememberedLogin)
@@ -207,7 +207,7 @@ TEST_F(LoginServiceTest, NameIgnoresLetterCasePasswordDoesNot)
     addEmployee(QStringLiteral("001"), QStringLiteral("张三"), QStringLiteral("Zhang"), QStringLiteral("AbC"));
     LoginService login;
     EXPECT_EQ(login.login(QStringLiteral("zhang"), QStringLiteral("abc"), true, true), Result::Stay);
-    expectOnlyMessage(QStringLiteral("“登录密码”有误,请重新填写!"));
+    expectOnlyMessage(login, QStringLiteral("“登录密码”有误,请重新填写!"));
     EXPECT_TRUE(App::session().currentUserCode.isEmpty());
     EXPECT_EQ(login.login(QStringLiteral("ZHANG"), QStringLiteral("AbC"), true, true), Result::Ok);
     EXPECT_EQ(App::session().currentUserCode, QStringLiteral("001"));
@@ -219,9 +219,9 @@ TEST_F(LoginServiceTest, MissingOrUnknownNameIsToldAndNotCountedAsFailure)
     LoginService login;
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(login.login(QString(), QStringLiteral("123"), true, true), Result::Stay);
-        expectOnlyMessage(QStringLiteral("请先填写“登录名称”!"));
+        expectOnlyMessage(login, QStringLiteral("请先填写“登录名称”!"));
         EXPECT_EQ(login.login(QStringLiteral("nobody"), QStringLiteral("123"), true, true), Result::Stay);
-        expectOnlyMessage(QStringLiteral("\"登录名称\"不存在,请重新填写!"));
+        expectOnlyMessage(login, QStringLiteral("\"登录名称\"不存在,请重新填写!"));
     }
     EXPECT_EQ(login.failures(), 0);
     EXPECT_FALSE(QFileInfo::exists(homePath(QStringLiteral("Default.ini"))));
@@ -232,7 +232,7 @@ TEST_F(LoginServiceTest, TwoWrongPasswordsThenTheRightOneLogsIn)
     LoginService login;
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(login.login(QStringLiteral("sa"), QStringLiteral("12"), true, true), Result::Stay);
-        expectOnlyMessage(QStringLiteral("“登录密码”有误,请重新填写!"));
+        expectOnlyMessage(login, QStringLiteral("“登录密码”有误,请重新填写!"));
     }
     EXPECT_EQ(login.login(QStringLiteral("sa"), QStringLiteral("123"), true, true), Result::Ok);
     EXPECT_TRUE(prompt->shown.empty());
@@ -247,7 +247,7 @@ TEST_F(LoginServiceTest, TheThirdWrongPasswordEndsTheRun)
     EXPECT_EQ(login.login(QStringLiteral("zs"), QStringLiteral("x"), true, true), Result::Stay);
     prompt->clear();
     EXPECT_EQ(login.login(QStringLiteral("sa"), QStringLiteral("x"), true, true), Result::Cancel);
-    expectOnlyMessage(QStringLiteral("错误次数过多，系统将自动退出！"), QString());
+    expectOnlyMessage(login, QStringLiteral("错误次数过多，系统将自动退出！"));
     EXPECT_TRUE(App::session().currentUserCode.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(homePath(QStringLiteral("Default.ini"))));
 }
@@ -286,7 +286,7 @@ TEST_F(LoginServiceTest, WithoutADatabaseEveryAttemptShowsWhyItIsMissing)
     LoginService login;
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(login.login(QStringLiteral("sa"), QStringLiteral("123"), true, true), Result::Stay);
-        expectOnlyMessage(reason);
+        expectOnlyMessage(login, reason);
     }
     EXPECT_TRUE(App::session().currentUserCode.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(homePath(QStringLiteral("Default.ini"))));

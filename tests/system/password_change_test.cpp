@@ -33,24 +33,20 @@ TEST_F(PasswordChangeTest, RefusalsChangeNothing)
     };
     const QString before = storedPassword();
     for (const auto &c : cases) {
-        prompt->clear();
-        EXPECT_EQ(PasswordChange::change(QString::fromUtf8(c.oldPw), QString::fromUtf8(c.newPw),
-                                         QString::fromUtf8(c.repeat)),
-                  c.outcome)
-            << c.text;
-        ASSERT_EQ(prompt->shown.size(), 1u);
-        EXPECT_EQ(prompt->shown[0].text, QString::fromUtf8(c.text));
-        EXPECT_EQ(prompt->shown[0].caption, QStringLiteral("提示："));
+        const PasswordChange::Answer answer = PasswordChange::change(
+            QString::fromUtf8(c.oldPw), QString::fromUtf8(c.newPw), QString::fromUtf8(c.repeat));
+        EXPECT_EQ(answer.outcome, c.outcome) << c.text;
+        EXPECT_EQ(answer.text, QString::fromUtf8(c.text));
         EXPECT_EQ(storedPassword(), before);
     }
 }
 
 TEST_F(PasswordChangeTest, TheNewPasswordIsStoredHashedAndNeededAtTheNextLogin)
 {
-    EXPECT_EQ(PasswordChange::change(QStringLiteral("old"), QStringLiteral("秘密Pw"), QStringLiteral("秘密Pw")),
-              PasswordChange::Outcome::Changed);
-    EXPECT_EQ(prompt->last(), QStringLiteral("密码修改成功！"));
-    EXPECT_EQ(prompt->shown.back().caption, QStringLiteral("提示："));
+    const PasswordChange::Answer answer =
+        PasswordChange::change(QStringLiteral("old"), QStringLiteral("秘密Pw"), QStringLiteral("秘密Pw"));
+    EXPECT_EQ(answer.outcome, PasswordChange::Outcome::Changed);
+    EXPECT_EQ(answer.text, QStringLiteral("密码修改成功！"));
     const QString stored = storedPassword();
     EXPECT_TRUE(Password::isHash(stored));
     EXPECT_TRUE(Password::verify(stored, QStringLiteral("秘密Pw")));
@@ -70,15 +66,14 @@ TEST_F(PasswordChangeTest, ANewPasswordEndsEveryRememberedLoginOfTheOldOne)
     ASSERT_FALSE(App::settings().value(QStringLiteral("dl"), QStringLiteral("lp")).isEmpty());
     prompt->clear();
 
-    ASSERT_EQ(PasswordChange::change(QStringLiteral("old"), QStringLiteral("new"), QStringLiteral("new")),
+    ASSERT_EQ(PasswordChange::change(QStringLiteral("old"), QStringLiteral("new"), QStringLiteral("new")).outcome,
               PasswordChange::Outcome::Changed);
 
     EXPECT_FALSE(App::settings().contains(QStringLiteral("dl"), QStringLiteral("lp")));
     App::settings().setValue(QStringLiteral("dl"), QStringLiteral("lp"), elsewhere);
-    prompt->clear();
     LoginService login;
     EXPECT_EQ(login.loginRemembered(QStringLiteral("lisi"), true, true), LoginService::Result::Stay);
-    EXPECT_EQ(prompt->last(), QStringLiteral("记住的密码已失效，请重新填写“登录密码”!"));
+    EXPECT_EQ(login.message(), QStringLiteral("记住的密码已失效，请重新填写“登录密码”!"));
     EXPECT_EQ(login.login(QStringLiteral("lisi"), QStringLiteral("new"), true, true), LoginService::Result::Ok);
 }
 
@@ -91,16 +86,16 @@ TEST_F(PasswordChangeTest, APasswordResetByTheAdministratorEndsTheEmployeesRemem
 
     ASSERT_TRUE(PasswordChange::resetPassword(QStringLiteral("001"), QStringLiteral("reset")).ok);
 
-    prompt->clear();
-    EXPECT_EQ(LoginService().loginRemembered(QStringLiteral("lisi"), true, true), LoginService::Result::Stay);
-    EXPECT_EQ(prompt->last(), QStringLiteral("记住的密码已失效，请重新填写“登录密码”!"));
+    LoginService remembered;
+    EXPECT_EQ(remembered.loginRemembered(QStringLiteral("lisi"), true, true), LoginService::Result::Stay);
+    EXPECT_EQ(remembered.message(), QStringLiteral("记住的密码已失效，请重新填写“登录密码”!"));
 }
 
 TEST_F(PasswordChangeTest, AnEmployeeWithoutPasswordSetsOneWithAnEmptyOldBox)
 {
     addEmployee(QStringLiteral("002"), QStringLiteral("王五"), QStringLiteral("wangwu"));
     loginAs(QStringLiteral("002"));
-    EXPECT_EQ(PasswordChange::change(QString(), QStringLiteral("x1"), QStringLiteral("x1")),
+    EXPECT_EQ(PasswordChange::change(QString(), QStringLiteral("x1"), QStringLiteral("x1")).outcome,
               PasswordChange::Outcome::Changed);
     EXPECT_TRUE(Password::verify(
         Db::scalarSql(QStringLiteral("SELECT MM FROM bm_yg WHERE BM = '002'")).toString(), QStringLiteral("x1")));
@@ -109,9 +104,10 @@ TEST_F(PasswordChangeTest, AnEmployeeWithoutPasswordSetsOneWithAnEmptyOldBox)
 TEST_F(PasswordChangeTest, AVanishedUserIsNotToldTheChangeSucceeded)
 {
     Db::execSql(QStringLiteral("DELETE FROM bm_yg WHERE BM = '001'"));
-    EXPECT_EQ(PasswordChange::change(QStringLiteral("old"), QStringLiteral("n"), QStringLiteral("n")),
-              PasswordChange::Outcome::WrongOldPassword);
-    EXPECT_FALSE(prompt->saw(QStringLiteral("密码修改成功！")));
+    const PasswordChange::Answer answer =
+        PasswordChange::change(QStringLiteral("old"), QStringLiteral("n"), QStringLiteral("n"));
+    EXPECT_EQ(answer.outcome, PasswordChange::Outcome::WrongOldPassword);
+    EXPECT_EQ(answer.text, QStringLiteral("原密码错！"));
 }
 
 TEST_F(PasswordChangeTest, CaptionNamesTheUser)

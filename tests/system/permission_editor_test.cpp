@@ -46,8 +46,9 @@ TEST_F(PermissionEditorTest, NoNamedEmployeeAsksForOne)
 {
     Db::execSql(QStringLiteral("UPDATE bm_yg SET MC = ''"));
     PermissionEditor e;
-    EXPECT_FALSE(e.loadNames());
-    EXPECT_EQ(prompt->last(), QStringLiteral("请在“基础资料-员工资料”中输入至少一个有姓名的员工"));
+    const Outcome read = e.loadNames();
+    EXPECT_FALSE(read.ok);
+    EXPECT_EQ(read.text(), QStringLiteral("请在“基础资料-员工资料”中输入至少一个有姓名的员工"));
 }
 
 TEST_F(PermissionEditorTest, LinesFollowTheMenusWithSeparatorsAndHiddenEntries)
@@ -103,9 +104,9 @@ TEST_F(PermissionEditorTest, SaveWritesTheTextsAndReportsSuccess)
     e.setOtherRight(18, true);
     e.setOtherRight(10, true);
 
-    ASSERT_TRUE(e.save());
-    EXPECT_EQ(prompt->shown.back().text, QStringLiteral("保存成功！"));
-    EXPECT_EQ(prompt->shown.back().caption, QStringLiteral("提示"));
+    const Outcome saved = e.save();
+    ASSERT_TRUE(saved.ok) << saved.text().toStdString();
+    EXPECT_EQ(saved.text(), QStringLiteral("保存成功！"));
     EXPECT_EQ(column(QStringLiteral("QX1"), QStringLiteral("001")), QStringLiteral("110,118,"));
     EXPECT_EQ(column(QStringLiteral("QX3"), QStringLiteral("001")), QStringLiteral("null"));
     EXPECT_EQ(column(QStringLiteral("QX2"), QStringLiteral("001")),
@@ -145,10 +146,10 @@ TEST_F(PermissionEditorTest, AFailedSaveWritesNothing)
     e.setTicked(1, 0, false);
     e.setOtherRight(10, true);
 
-    EXPECT_FALSE(e.save());
-    EXPECT_FALSE(prompt->saw(QStringLiteral("保存成功！")));
-    ASSERT_FALSE(prompt->shown.empty());
-    EXPECT_TRUE(prompt->last().contains(QStringLiteral("rights are locked")));
+    const Outcome saved = e.save();
+    EXPECT_FALSE(saved.ok);
+    EXPECT_TRUE(saved.text().startsWith(QStringLiteral("保存失败！"))) << saved.text().toStdString();
+    EXPECT_TRUE(saved.text().contains(QStringLiteral("rights are locked"))) << saved.text().toStdString();
     EXPECT_EQ(column(QStringLiteral("QX1"), QStringLiteral("001")), QString());
     EXPECT_EQ(column(QStringLiteral("qxqt"), QStringLiteral("001")), QString());
 }
@@ -156,10 +157,13 @@ TEST_F(PermissionEditorTest, AFailedSaveWritesNothing)
 TEST_F(PermissionEditorTest, AnUnknownNameLoadsNothingAndCannotBeSaved)
 {
     PermissionEditor e;
-    EXPECT_FALSE(e.load(QStringLiteral("无此人")));
+    const Outcome read = e.load(QStringLiteral("无此人"));
+    EXPECT_FALSE(read.ok);
+    EXPECT_TRUE(read.text().isEmpty()); // nothing to tell
     EXPECT_FALSE(e.loaded());
-    EXPECT_FALSE(e.save());
-    EXPECT_TRUE(prompt->shown.empty());
+    const Outcome saved = e.save();
+    EXPECT_FALSE(saved.ok);
+    EXPECT_TRUE(saved.text().isEmpty());
 }
 
 } // namespace

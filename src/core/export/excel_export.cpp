@@ -3,15 +3,11 @@
 #include "core/db/grid_spec.h"
 #include "core/db/row_source.h"
 #include "core/export/shown_text.h"
-#include "core/prompt.h"
 #include "core/text/money.h"
-#include "core/session.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QCursor>
-#include <QGuiApplication>
 #include <QRegularExpression>
 #include <QStandardPaths>
 
@@ -385,29 +381,6 @@ bool Export::writeWorkbook(const QString &path, const ExportTable &table, const 
 
 namespace {
 
-// The hourglass while the workbook is written, when there is a screen to show it on.
-class BusyCursor
-{
-public:
-    BusyCursor()
-    {
-        if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
-            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-            m_set = true;
-        }
-    }
-    ~BusyCursor()
-    {
-        if (m_set)
-            QGuiApplication::restoreOverrideCursor();
-    }
-    BusyCursor(const BusyCursor &) = delete;
-    BusyCursor &operator=(const BusyCursor &) = delete;
-
-private:
-    bool m_set = false;
-};
-
 // The folder of the last export in this run; the documents folder before that.
 QString &exportFolder()
 {
@@ -430,16 +403,13 @@ QString fileNameOf(const QString &title)
 
 } // namespace
 
-void Export::ExportToExcel(const ExportTable &table, const QString &title, const QString &fontName, double fontSize)
+QString Export::lastExportFolder() { return exportFolder(); }
+
+QString Export::proposedFileName(const QString &title) { return fileNameOf(title); }
+
+Outcome Export::exportWorkbook(QString path, const ExportTable &table, const QString &title, const QString &fontName,
+                               double fontSize)
 {
-    if (!App::session().hasRight(QStringLiteral("18"))) {
-        prompt().info(QStringLiteral("您没有导出权！"), QStringLiteral("提示"));
-        return;
-    }
-    QString path = prompt().saveFile(QStringLiteral("另存为"), exportFolder(), fileNameOf(title),
-                                     QStringLiteral("Excel files (*.xlsx)"));
-    if (path.isEmpty())
-        return;
     // The file is an .xlsx workbook whatever was typed; another extension
     // would make Excel refuse or warn when opening it.
     if (QFileInfo(path).suffix().compare(QLatin1String("xlsx"), Qt::CaseInsensitive) != 0)
@@ -449,11 +419,7 @@ void Export::ExportToExcel(const ExportTable &table, const QString &title, const
     ExportTable titled = table; // shares the rows
     titled.title = title;
     QString error;
-    bool written = false;
-    {
-        BusyCursor busy;
-        written = Export::writeWorkbook(path, titled, fontName, fontSize, &error);
-    }
-    if (!written)
-        prompt().warn(error, QStringLiteral("提示"));
+    if (!Export::writeWorkbook(path, titled, fontName, fontSize, &error))
+        return Outcome::failure(error);
+    return Outcome::success();
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include "core/outcome.h"
+
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -49,8 +51,14 @@ namespace Export {
 bool writeWorkbook(const QString &path, const ExportTable &table, const QString &fontName, double fontSize,
                    QString *error);
 
-// The export button of the query and list windows: checks the export right
-// ("18"), asks for the file and writes it; the user is told of a refusal or
-// a failure. The workbook is always .xlsx.
-void ExportToExcel(const ExportTable &table, const QString &title, const QString &fontName, double fontSize);
+// The folder the save dialog of an export opens in: the last export's in
+// this run, the documents folder before that.
+QString lastExportFolder();
+// A window caption as a file name (characters other systems refuse in names replaced).
+QString proposedFileName(const QString &title);
+// Writes the table under the given title to the chosen file, made .xlsx
+// whatever extension was typed, and remembers its folder for the next
+// export. A failure carries the readable reason.
+Outcome exportWorkbook(QString path, const ExportTable &table, const QString &title, const QString &fontName,
+                       double fontSize);
 } // namespace Export

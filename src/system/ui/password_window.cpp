@@ -1,5 +1,6 @@
 #include "system/ui/password_window.h"
 
+#include "core/prompt.h"
 #include "system/password_change.h"
 #include "ui/enter_moves_focus.h"
 #include "ui/password_stars.h"
@@ -63,6 +64,9 @@ void Tggmm::showEvent(QShowEvent *event)
 
 void Tggmm::confirm()
 {
-    // The outcome has been shown; the window stays open either way.
-    PasswordChange::change(m_old->text(), m_new->text(), m_repeat->text());
+    // The window stays open whatever the answer.
+    const PasswordChange::Answer answer = PasswordChange::change(m_old->text(), m_new->text(), m_repeat->text());
+    prompt().message(answer.text, QStringLiteral("提示："),
+                     answer.outcome == PasswordChange::Outcome::Failed ? Prompt::Icon::Critical
+                                                                       : Prompt::Icon::Information);
 }

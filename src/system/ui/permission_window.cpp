@@ -63,9 +63,13 @@ TGGQX::TGGQX(QWidget *parent) : QWidget(parent)
     connect(m_save, &QPushButton::clicked, this, &TGGQX::save);
     connect(m_exit, &QPushButton::clicked, this, &QWidget::close);
 
-    if (m_editor.loadNames()) {
+    if (const Outcome read = m_editor.loadNames(); read) {
         m_employee->addItems(m_editor.names());
         m_employee->setCurrentText(m_editor.initialName());
+    } else if (read.fromDatabase) {
+        prompt().message(read.text(), QStringLiteral("提示"), Prompt::Icon::Critical);
+    } else {
+        prompt().info(read.text());
     }
     showEmployee(m_employee->currentText());
     connect(m_employee, &QComboBox::currentTextChanged, this, &TGGQX::showEmployee);
@@ -73,7 +77,9 @@ TGGQX::TGGQX(QWidget *parent) : QWidget(parent)
 
 void TGGQX::showEmployee(const QString &name)
 {
-    m_editor.load(name);
+    // An unknown name shows empty lists; only a failed read is told.
+    if (const Outcome read = m_editor.load(name); !read && !read.text().isEmpty())
+        prompt().message(read.text(), QStringLiteral("提示"), Prompt::Icon::Critical);
     fillWidgets();
 }
 
@@ -107,6 +113,11 @@ void TGGQX::takeWidgets()
 void TGGQX::save()
 {
     takeWidgets();
-    if (m_editor.save())
+    const Outcome saved = m_editor.save();
+    if (saved) {
+        prompt().info(saved.message);
         fillWidgets();
+    } else if (!saved.text().isEmpty()) {
+        prompt().message(saved.text(), QStringLiteral("提示"), Prompt::Icon::Critical);
+    }
 }

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 class LoginWindowTest : public TempHome
@@ -73,6 +74,28 @@ TEST_F(LoginWindowTest, EnterMovesFromNameToPassword)
     EXPECT_NE(w.result(), QDialog::Accepted);
 }
 
+TEST_F(LoginWindowTest, TheThirdWrongPasswordIsToldInAPlainBoxAndClosesTheWindow)
+{
+    Tdl w(Branding::fromSettings(App::settings()));
+    auto *password = w.findChild<QLineEdit *>("passwordBox");
+    auto *login = w.findChild<QPushButton *>("loginButton");
+    QSignalSpy rejected(&w, &QDialog::rejected);
+    for (int i = 0; i < 2; ++i) {
+        password->setText("wrong");
+        login->click();
+    }
+    EXPECT_EQ(rejected.count(), 0);
+    ASSERT_EQ(prompt->shown.size(), 2u) << prompt->texts_shown().join('|').toStdString();
+    EXPECT_EQ(prompt->shown[1].text, QString::fromUtf8("“登录密码”有误,请重新填写!"));
+    EXPECT_EQ(prompt->shown[1].caption, QString::fromUtf8("提示"));
+    password->setText("wrong");
+    login->click();
+    EXPECT_EQ(rejected.count(), 1);
+    ASSERT_EQ(prompt->shown.size(), 3u);
+    EXPECT_EQ(prompt->shown[2].text, QString::fromUtf8("错误次数过多，系统将自动退出！"));
+    EXPECT_TRUE(prompt->shown[2].caption.isEmpty()); // a plain box
+}
+
 TEST_F(LoginWindowTest, MissingDatabaseIsReportedAndEveryLoginFails)
 {
     App::settings().setValue("dbdz", "sfdz", "T");
@@ -118,6 +141,7 @@ TEST_F(LoginWindowTest, ARememberedLoginFillsTheBoxWithoutThePasswordAndTypingRe
     typed.findChild<QPushButton *>("loginButton")->click();
     EXPECT_NE(typed.result(), QDialog::Accepted);
     EXPECT_EQ(prompt->last(), QString::fromUtf8("“登录密码”有误,请重新填写!"));
+    EXPECT_EQ(prompt->shown.back().caption, QString::fromUtf8("提示"));
     QTest::keyClicks(box, "3");
     typed.findChild<QPushButton *>("loginButton")->click();
     EXPECT_EQ(typed.result(), QDialog::Accepted);

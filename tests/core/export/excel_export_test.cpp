@@ -6,6 +6,7 @@
 #include "core/db/query_result.h"
 #include "core/export/excel_export.h"
 
+#include <QDir>
 #include <QFile>
 
 namespace {
@@ -206,41 +207,23 @@ TEST_F(ExcelExportTest, TextBeyondTheCellLimitIsCut)
     EXPECT_EQ(wb.at("A5").value, QStringLiteral("短"));
 }
 
-TEST_F(ExcelExportTest, UserWithoutExportRightIsRefused)
+TEST_F(ExcelExportTest, ExportIsWrittenAsXlsxUnderTheGivenTitleAndAFailureCarriesThePath)
 {
-    addEmployee("101", "张三");
-    loginAs("101");
-    Export::ExportToExcel(sampleTable(), QStringLiteral("订单明细查询"), QStringLiteral("黑体"), 18);
-    ASSERT_EQ(prompt->shown.size(), 1u);
-    EXPECT_EQ(prompt->shown[0].text, QStringLiteral("您没有导出权！"));
-    EXPECT_EQ(prompt->shown[0].caption, QStringLiteral("提示"));
-    EXPECT_TRUE(prompt->fileDialogs.isEmpty()); // not even asked for a file
-}
-
-TEST_F(ExcelExportTest, ExportWritesTheChosenFileAsXlsx)
-{
-    loginAs("000");
-    prompt->chooseFile(file("订单")); // typed without an extension
-    Export::ExportToExcel(sampleTable(), QStringLiteral("订单明细查询（2024）"), QStringLiteral("黑体"), 18);
-    EXPECT_TRUE(prompt->shown.empty()) << prompt->last().toStdString();
-    EXPECT_EQ(prompt->fileDialogs, QStringList{"另存为"});
+    const Outcome written = Export::exportWorkbook(file("订单"), sampleTable(), QStringLiteral("订单明细查询（2024）"),
+                                                   QStringLiteral("黑体"), 18); // typed without an extension
+    EXPECT_TRUE(written.ok) << written.text().toStdString();
     ASSERT_TRUE(QFile::exists(file("订单.xlsx")));
     EXPECT_FALSE(QFile::exists(file("订单")));
     // The title argument is the one shown, whatever the table carried.
     EXPECT_EQ(readWorkbook(file("订单.xlsx")).at("A1").value, QStringLiteral("订单明细查询（2024）"));
-}
-
-TEST_F(ExcelExportTest, CancelWritesNothingAndFailureIsShown)
-{
-    loginAs("000");
-    Export::ExportToExcel(sampleTable(), QStringLiteral("订单"), QStringLiteral("黑体"), 18); // dialog cancelled
-    EXPECT_TRUE(prompt->shown.empty());
+    // The next save dialog opens where this file went.
+    EXPECT_EQ(QDir(Export::lastExportFolder()), QDir(homePath()));
 
     const QString unwritable = file("no/such/folder/订单.xlsx");
-    prompt->chooseFile(unwritable);
-    Export::ExportToExcel(sampleTable(), QStringLiteral("订单"), QStringLiteral("黑体"), 18);
-    ASSERT_EQ(prompt->shown.size(), 1u);
-    EXPECT_EQ(prompt->shown[0].caption, QStringLiteral("提示"));
-    EXPECT_TRUE(prompt->shown[0].text.contains(unwritable)) << prompt->last().toStdString();
+    const Outcome failed = Export::exportWorkbook(unwritable, sampleTable(), QStringLiteral("订单"),
+                                                  QStringLiteral("黑体"), 18);
+    EXPECT_FALSE(failed.ok);
+    EXPECT_TRUE(failed.text().contains(QDir::toNativeSeparators(unwritable))) << failed.text().toStdString();
     EXPECT_FALSE(QFile::exists(unwritable));
+    EXPECT_TRUE(prompt->shown.empty()); // the caller tells the user
 }

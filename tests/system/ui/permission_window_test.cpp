@@ -96,6 +96,7 @@ TEST_F(PermissionWindowTest, SavingStoresWhatIsTicked)
 
     clickSave();
     EXPECT_EQ(prompt->last(), QStringLiteral("保存成功！"));
+    EXPECT_EQ(prompt->shown.back().caption, QStringLiteral("提示"));
     EXPECT_EQ(column(QStringLiteral("QX3"), QStringLiteral("001")), QStringLiteral("null"));
     EXPECT_EQ(column(QStringLiteral("qxqt"), QStringLiteral("001")), QStringLiteral("QX-10,18,"));
     EXPECT_FALSE(column(QStringLiteral("QX1"), QStringLiteral("001")).contains(QStringLiteral("117,")));
