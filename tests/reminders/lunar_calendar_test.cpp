@@ -87,7 +87,8 @@ struct MonthStart
 
 std::vector<MonthStart> readMonthStarts()
 {
-    const QString file = QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/data/lunar_month_starts.tsv");
+    // By the source folder CMake names (__FILE__ is relative when the compiler is given relative paths).
+    const QString file = QStringLiteral(QT_TESTCASE_SOURCEDIR "/reminders/data/lunar_month_starts.tsv");
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
         ADD_FAILURE() << "cannot read " << file.toStdString();
