@@ -207,12 +207,14 @@ void ReceiptDocument::fillLines(const QString &code)
     // Orders with a deposit or a booking that still owe, then audited returns with an open amount.
     QSqlQuery orders = Db::execSql(
         QStringLiteral("SELECT ID, RQ, JBR, ZDR, ZSL, ZJE, QK, SS, BZ FROM xsd_zb WHERE KHBM = ? "
-                       "AND (YYSH = 'T' OR SH = 'T') AND ABS(ROUND(COALESCE(QK, 0), 2)) >= 0.005 ORDER BY ID"),
+                       "AND (YYSH = 'T' OR SH = 'T') AND ABS(%1) >= 0.005 ORDER BY ID")
+            .arg(Dialect::money(QStringLiteral("COALESCE(QK, 0)"))),
         {code});
     add(orderType, orders, 1);
     QSqlQuery returns = Db::execSql(
         QStringLiteral("SELECT ID, RQ, JBR, ZDR, ZSL, ZJE, QK, SF, BZ FROM xtd_zb WHERE KHBM = ? AND SH = 'T' "
-                       "AND ABS(ROUND(COALESCE(QK, 0), 2)) >= 0.005 ORDER BY ID"),
+                       "AND ABS(%1) >= 0.005 ORDER BY ID")
+            .arg(Dialect::money(QStringLiteral("COALESCE(QK, 0)"))),
         {code});
     add(returnType, returns, -1);
     --m_filling;
@@ -257,16 +259,17 @@ Outcome ReceiptDocument::book(const QVariantMap &stored, int sign)
             if (!sameCustomer || !open || !owes || (!isOrder && amount < 0))
                 return Outcome::failure(QStringLiteral("单据%1的欠款已变化，不能审核！").arg(l.id));
         }
-        Db::execSql(QStringLiteral("UPDATE %1 SET QK = ROUND(COALESCE(QK, 0) - ?, 2), HK = ROUND(COALESCE(HK, 0) + ?, 2) "
-                                   "WHERE ID = ?")
-                        .arg(table),
+        Db::execSql(QStringLiteral("UPDATE %1 SET QK = %2, HK = %3 WHERE ID = ?")
+                        .arg(table, Dialect::money(QStringLiteral("COALESCE(QK, 0) - ?")),
+                             Dialect::money(QStringLiteral("COALESCE(HK, 0) + ?"))),
                     {sign * amount, sign * amount, l.id});
         if (booked)
             debt += sign * l.bcsk;
     }
     // The member: its debt by what the booked documents owe less, its stored value by CS.
-    QString sql = QStringLiteral("UPDATE bm_kh SET ZHQK = ROUND(COALESCE(ZHQK, 0) - ?, 2), "
-                                 "ZHYE = ROUND(COALESCE(ZHYE, 0) - ?, 2) WHERE BM = ?");
+    QString sql = QStringLiteral("UPDATE bm_kh SET ZHQK = %1, ZHYE = %2 WHERE BM = ?")
+                      .arg(Dialect::money(QStringLiteral("COALESCE(ZHQK, 0) - ?")),
+                           Dialect::money(QStringLiteral("COALESCE(ZHYE, 0) - ?")));
     QVariantList binds{debt, sign * cs, customer};
     if (sign > 0 && cs > 0) {
         sql += QStringLiteral(" AND COALESCE(ZHYE, 0) >= ?");

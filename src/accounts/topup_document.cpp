@@ -74,7 +74,8 @@ Outcome book(const QVariantMap &stored, int sign)
     const QString customer = stored.value(QStringLiteral("KHBM")).toString();
     const double total = Money::roundMoney(stored.value(QStringLiteral("ZJE")).toDouble());
     QSqlQuery member = Db::execSql(
-        QStringLiteral("UPDATE bm_kh SET ZHYE = ROUND(COALESCE(ZHYE, 0) + ?, 2) WHERE BM = ?"), {sign * total, customer});
+        QStringLiteral("UPDATE bm_kh SET ZHYE = %1 WHERE BM = ?").arg(Dialect::money(QStringLiteral("COALESCE(ZHYE, 0) + ?"))),
+        {sign * total, customer});
     if (member.numRowsAffected() != 1)
         return Outcome::failure(unknownMember);
     member.finish();

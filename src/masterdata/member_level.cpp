@@ -25,9 +25,10 @@ bool MemberLevel::RecalcMemberLevel(const QString &code, bool add, double points
     // to the cent the ordinary way (the line rounding would move a negative
     // whole amount by a cent).
     QSqlQuery moved = Db::execSql(
-        QStringLiteral("UPDATE bm_kh SET LJXF = ROUND(COALESCE(LJXF, 0) + ?, 2), ZJF = COALESCE(ZJF, 0) + ?, "
-                       "ZHQK = ROUND(COALESCE(ZHQK, 0) + ?, 2), SYJF = COALESCE(ZJF, 0) + ? - COALESCE(DXJF, 0) "
-                       "WHERE BM = ?"),
+        QStringLiteral("UPDATE bm_kh SET LJXF = %1, ZJF = COALESCE(ZJF, 0) + ?, "
+                       "ZHQK = %2, SYJF = COALESCE(ZJF, 0) + ? - COALESCE(DXJF, 0) WHERE BM = ?")
+            .arg(Dialect::money(QStringLiteral("COALESCE(LJXF, 0) + ?")),
+                 Dialect::money(QStringLiteral("COALESCE(ZHQK, 0) + ?"))),
         {sign * spending, p, sign * debt, p, code});
     if (moved.numRowsAffected() != 1)
         return false;

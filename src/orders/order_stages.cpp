@@ -36,8 +36,9 @@ double owed(const QVariantMap &st, double yysk, double ss, double qxsk)
 // The member pays from its stored value; refused when the balance does not cover it.
 Outcome drawStoredValue(const QVariantMap &st, double amount)
 {
-    QSqlQuery q = Db::execSql(QStringLiteral("UPDATE bm_kh SET ZHYE = ROUND(COALESCE(ZHYE, 0) - ?, 2), ZJRQ = ? "
-                                             "WHERE BM = ? AND COALESCE(ZHYE, 0) >= ?"),
+    QSqlQuery q = Db::execSql(QStringLiteral("UPDATE bm_kh SET ZHYE = %1, ZJRQ = ? "
+                                             "WHERE BM = ? AND COALESCE(ZHYE, 0) >= ?")
+                                  .arg(Dialect::money(QStringLiteral("COALESCE(ZHYE, 0) - ?"))),
                               {amount, st.value(QStringLiteral("RQ")), st.value(QStringLiteral("KHBM")), amount});
     if (q.numRowsAffected() != 1)
         return Outcome::failure(QStringLiteral("当前客户账务余额不足以支付！"));
@@ -47,10 +48,11 @@ Outcome drawStoredValue(const QVariantMap &st, double amount)
 Outcome returnStoredValue(const QVariantMap &st, double amount, bool touchDate)
 {
     QSqlQuery q = touchDate
-                      ? Db::execSql(QStringLiteral("UPDATE bm_kh SET ZHYE = ROUND(COALESCE(ZHYE, 0) + ?, 2), ZJRQ = ? "
-                                                   "WHERE BM = ?"),
+                      ? Db::execSql(QStringLiteral("UPDATE bm_kh SET ZHYE = %1, ZJRQ = ? WHERE BM = ?")
+                                        .arg(Dialect::money(QStringLiteral("COALESCE(ZHYE, 0) + ?"))),
                                     {amount, st.value(QStringLiteral("RQ")), st.value(QStringLiteral("KHBM"))})
-                      : Db::execSql(QStringLiteral("UPDATE bm_kh SET ZHYE = ROUND(COALESCE(ZHYE, 0) + ?, 2) WHERE BM = ?"),
+                      : Db::execSql(QStringLiteral("UPDATE bm_kh SET ZHYE = %1 WHERE BM = ?")
+                                        .arg(Dialect::money(QStringLiteral("COALESCE(ZHYE, 0) + ?"))),
                                     {amount, st.value(QStringLiteral("KHBM"))});
     if (q.numRowsAffected() != 1)
         return Outcome::failure(QStringLiteral("会员“%1”不存在！").arg(st.value(QStringLiteral("KHBM")).toString()));
@@ -59,7 +61,8 @@ Outcome returnStoredValue(const QVariantMap &st, double amount, bool touchDate)
 
 Outcome moveDebt(const QVariantMap &st, double delta)
 {
-    QSqlQuery q = Db::execSql(QStringLiteral("UPDATE bm_kh SET ZHQK = ROUND(COALESCE(ZHQK, 0) + ?, 2) WHERE BM = ?"),
+    QSqlQuery q = Db::execSql(QStringLiteral("UPDATE bm_kh SET ZHQK = %1 WHERE BM = ?")
+                                  .arg(Dialect::money(QStringLiteral("COALESCE(ZHQK, 0) + ?"))),
                               {delta, st.value(QStringLiteral("KHBM"))});
     if (q.numRowsAffected() != 1)
         return Outcome::failure(QStringLiteral("取消审核失败！2"));

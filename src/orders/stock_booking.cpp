@@ -28,8 +28,8 @@ Outcome StockBooking::apply(const std::vector<Line> &lines, bool out, bool noNeg
     const double sign = out ? -1.0 : 1.0;
     for (const auto &[code, s] : perProduct) {
         if (s.tracked) {
-            QString sql = QStringLiteral("UPDATE bm_sp SET KCSL = COALESCE(KCSL, 0) + ?, "
-                                         "KCJE = ROUND(COALESCE(KCJE, 0) + ?, 2) WHERE BM = ?");
+            QString sql = QStringLiteral("UPDATE bm_sp SET KCSL = COALESCE(KCSL, 0) + ?, KCJE = %1 WHERE BM = ?")
+                              .arg(Dialect::money(QStringLiteral("COALESCE(KCJE, 0) + ?")));
             QVariantList binds{sign * s.quantity, Money::roundMoney(sign * s.value), code};
             if (out && noNegative) {
                 sql += QStringLiteral(" AND COALESCE(KCSL, 0) >= ?");

@@ -333,6 +333,13 @@ QVariant Db::scalarSql(const QString &sql, const QVariantList &binds)
 namespace Dialect {
 QString monthDay(const QString &column) { return QStringLiteral("strftime('%m-%d', %1)").arg(column); }
 
+QString money(const QString &expr)
+{
+    if (Database::db().driverName() == QLatin1String("QSQLITE"))
+        return QStringLiteral("ROUND(%1, 2)").arg(expr);
+    return QStringLiteral("ROUND(CAST(%1 AS numeric), 2)").arg(expr);
+}
+
 QString beginTransaction(const QSqlDatabase &db)
 {
     return db.driverName() == QLatin1String("QSQLITE") ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN");

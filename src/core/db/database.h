@@ -110,6 +110,10 @@ QVariant scalarSql(const QString &sql, const QVariantList &binds = {});
 namespace Dialect {
 // Month and day of a date column as "MM-DD".
 QString monthDay(const QString &column);
+// A money expression rounded to the cent in SQL, whatever the types meeting in
+// it: on SQLite ROUND(expr, 2); a server without ROUND over doubles gets the
+// expression as numeric first.
+QString money(const QString &expr);
 // The statement that begins a transaction: on SQLite "BEGIN IMMEDIATE", so
 // that a writer holds the write lock from its first read on.
 QString beginTransaction(const QSqlDatabase &db);
