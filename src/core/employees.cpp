@@ -12,7 +12,7 @@ Outcome names(QStringList *out)
 {
     out->clear();
     try {
-        QSqlQuery q = Db::execSql(QStringLiteral("SELECT MC FROM bm_yg ORDER BY rowid"));
+        QSqlQuery q = Db::execSql(QStringLiteral("SELECT MC FROM bm_yg ORDER BY ID"));
         while (q.next())
             if (const QString name = q.value(0).toString(); !name.isEmpty())
                 *out << name;

@@ -143,8 +143,8 @@ bool LoginService::findUser(const QString &name, User *user)
     }
     try {
         // DLMC is a NOCASE column: the login name matches in any letter case.
-        QSqlQuery q = Db::execSql(QStringLiteral("SELECT rowid, BM, MC, qxqt, MM, DLLP FROM bm_yg WHERE DLMC = ? "
-                                                 "ORDER BY rowid LIMIT 1"),
+        QSqlQuery q = Db::execSql(QStringLiteral("SELECT ID, BM, MC, qxqt, MM, DLLP FROM bm_yg WHERE DLMC = ? "
+                                                 "ORDER BY ID LIMIT 1"),
                                   {name});
         if (!q.next()) {
             m_message = QStringLiteral("\"登录名称\"不存在,请重新填写!");
@@ -183,7 +183,7 @@ LoginService::Result LoginService::login(const QString &name, const QString &pas
         const QString hashed = Password::hash(password);
         if (!hashed.isEmpty()) {
             try {
-                Db::execSql(QStringLiteral("UPDATE bm_yg SET MM = ? WHERE rowid = ? AND MM = ?"),
+                Db::execSql(QStringLiteral("UPDATE bm_yg SET MM = ? WHERE ID = ? AND MM = ?"),
                             {hashed, user.rowId, user.storedPassword});
             } catch (const DbError &) {
             }

@@ -49,7 +49,7 @@ Outcome PermissionEditor::load(const QString &name)
     QString qxqt;
     try {
         QSqlQuery q = Db::execSql(
-            QStringLiteral("SELECT rowid, QX1, QX2, QX3, QX4, qxqt FROM bm_yg WHERE MC = ? ORDER BY rowid LIMIT 1"),
+            QStringLiteral("SELECT ID, QX1, QX2, QX3, QX4, qxqt FROM bm_yg WHERE MC = ? ORDER BY ID LIMIT 1"),
             {name});
         if (!q.next())
             return Outcome::failure(QString());
@@ -114,7 +114,7 @@ Outcome PermissionEditor::save()
         return Outcome::failure(QString());
     try {
         Transaction t;
-        Db::execSql(QStringLiteral("UPDATE bm_yg SET QX1 = ?, QX2 = ?, QX3 = ?, QX4 = ? WHERE rowid = ?"),
+        Db::execSql(QStringLiteral("UPDATE bm_yg SET QX1 = ?, QX2 = ?, QX3 = ?, QX4 = ? WHERE ID = ?"),
                 {menuRightsText(1), menuRightsText(2), menuRightsText(3), menuRightsText(4), m_rowId});
         Db::execSql(QStringLiteral("UPDATE bm_yg SET qxqt = ? WHERE MC = ?"), {otherRightsText(), m_name});
         QString error;

@@ -128,3 +128,14 @@ bool Schema::migrateToV2(QSqlDatabase db, QString *error)
                 return false;
     return tx.commit(error);
 }
+
+bool Schema::migrateToV8(QSqlDatabase db, QString *error)
+{
+    // The employees get the same real key: a login, its rights and its
+    // password are found by ID on every database, not by SQLite's rowid.
+    Transaction tx(db);
+    const Table *yg = findTable(QStringLiteral("bm_yg"));
+    if (!yg || !rebuild(db, *yg, QStringLiteral("ID"), error))
+        return false;
+    return tx.commit(error);
+}

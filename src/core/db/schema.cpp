@@ -56,7 +56,7 @@ std::vector<Table> buildTables()
     std::vector<Table> t;
     // System tables
     t.push_back({"bm_yg",
-                 {T("BM"), T("MC"), T("DLMC"), T("MM", 128), T("ZW"), T("DH"), T("DZ"), DT("SR"), DT("SRBZ"),
+                 {PK(), T("BM"), T("MC"), T("DLMC"), T("MM", 128), T("ZW"), T("DH"), T("DZ"), DT("SR"), DT("SRBZ"),
                   T("BZ"), M("QX1"), M("QX2"), M("QX3"), M("QX4"), M("qxqt"), M("DLLP")},
                  {"BM"},
                  {"MC", "DLMC"}});
@@ -437,7 +437,7 @@ struct Step
     int version;
     bool (*apply)(QSqlDatabase, QString *);
 };
-constexpr Step steps[] = {{2, migrateToV2}, {3, migrateToV3}, {4, migrateToV4}, {5, migrateToV5}, {6, migrateToV6}, {7, migrateToV7}};
+constexpr Step steps[] = {{2, migrateToV2}, {3, migrateToV3}, {4, migrateToV4}, {5, migrateToV5}, {6, migrateToV6}, {7, migrateToV7}, {8, migrateToV8}};
 static_assert(steps[std::size(steps) - 1].version == currentVersion, "the last step reaches currentVersion");
 } // namespace
 

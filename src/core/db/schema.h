@@ -42,7 +42,7 @@ const Table *findTable(const QString &name);
 const char *keyColumn(const Table &table);
 
 // Bumped whenever the program's own migrations change the schema.
-constexpr int currentVersion = 7;
+constexpr int currentVersion = 8;
 // Identifies a database file of this program (PRAGMA application_id).
 constexpr int applicationId = 0x484c414e; // "HLAN"
 
@@ -68,6 +68,7 @@ bool migrateToV4(QSqlDatabase db, QString *error); // the hashes of remembered l
 bool migrateToV5(QSqlDatabase db, QString *error); // the index the member count per level reads
 bool migrateToV6(QSqlDatabase db, QString *error); // the indexes of the reminders' member dates
 bool migrateToV7(QSqlDatabase db, QString *error); // the customer search's narrow index
+bool migrateToV8(QSqlDatabase db, QString *error); // the employees' real key (core/db/migration_v2.cpp)
 // The version row, or 0 when the file is not a database of this program.
 int version(QSqlDatabase db);
 

@@ -63,3 +63,29 @@ TEST_F(MigrationV2Test, TablesWithoutACodeGainAKeyAndKeepEveryRowInOrder)
     Db::execSql("INSERT INTO bm_tx (BM, LB) VALUES ('P3', 'T2')");
     EXPECT_EQ(Db::scalarSql("SELECT ID FROM bm_tx WHERE BM = 'P3'").toInt(), 5);
 }
+
+// The employees of a file before the real key: a login's row, its rights and
+// its password are then found by ID; every row keeps its place and its rowid as ID.
+TEST_F(MigrationV2Test, EmployeesGainAKeyAndKeepTheirOrder)
+{
+    Db::execSql("DROP TABLE bm_yg");
+    Db::execSql("CREATE TABLE bm_yg (BM VARCHAR(50) COLLATE NOCASE, MC VARCHAR(50) COLLATE NOCASE, "
+                "DLMC VARCHAR(50) COLLATE NOCASE, MM VARCHAR(128) COLLATE NOCASE, ZW TEXT, DH TEXT, DZ TEXT, SR TEXT, "
+                "SRBZ TEXT, BZ TEXT, QX1 TEXT, QX2 TEXT, QX3 TEXT, QX4 TEXT, qxqt TEXT, DLLP TEXT)");
+    Db::execSql("CREATE UNIQUE INDEX ux_bm_yg_BM ON bm_yg (BM)");
+    Db::execSql("INSERT INTO bm_yg (BM, MC, DLMC, MM) VALUES ('000', '系统管理员', 'sa', '123'), "
+                "('001', '走了', 'x', NULL), ('002', '王五', 'ww', '9')");
+    Db::execSql("DELETE FROM bm_yg WHERE BM = '001'");
+    const QStringList before = rows("SELECT rowid, BM, MC, DLMC, MM FROM bm_yg ORDER BY rowid");
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        Transaction tx;
+        QString error;
+        ASSERT_TRUE(Schema::migrateToV8(Database::db(), &error)) << error.toStdString();
+        ASSERT_TRUE(tx.commit());
+        EXPECT_EQ(rows("SELECT name, type, pk FROM pragma_table_info('bm_yg') WHERE pk > 0"),
+                  QStringList({"ID|INTEGER|1"}));
+        EXPECT_EQ(rows("SELECT ID, BM, MC, DLMC, MM FROM bm_yg ORDER BY ID"), before);
+    }
+    EXPECT_THROW(Db::execSql("INSERT INTO bm_yg (BM, MC) VALUES ('002', 'dup')"), DbError);
+}
