@@ -9,25 +9,25 @@ namespace SystemSettings {
 
 const std::vector<SettingKey> &keys()
 {
-    using K = SettingKey::Kind;
+    using namespace Ini;
     static const std::vector<SettingKey> table = {
-        {"xsd", "zdkd", K::Flag, "审核后自动新增", "T"},
-        {"xsd", "qk", K::Flag, "欠款提示", "T"},
-        {"xsd", "gdxp", K::Flag, "使用固定打印格式", "F"},
-        {"xsd", "tcqx", K::Flag, "审核后弹出钱箱", "F"},
-        {"xsd", "NOFKC", K::Flag, "禁止负库存销售", "F"},
-        {"xsd", "KH_SK", K::Flag, "开单后刷卡选择客户", "F"},
-        {"xsd", "yl", K::Flag, "不预览直接打印", "T"},
-        {"xsd", "skdy", K::Flag, "收款确认后打印", "T"},
-        {"xsd", "dyqx", K::Flag, "未审核单据禁止打印", "F"},
-        {"xsd", "DDH", K::Flag, "使用短单号（网络版请勿勾选）", "F"},
-        {"xsd", "SKTS", K::Flag, "照相审核时收款金额必填", "F"},
-        {"xsd", "jsjf", K::Text, "介绍新客户获得", "0"},
-        {"xsd", "tcqx1", K::Text, "端口：", ""},
-        {"xsd", "tcqx2", K::Text, "波特率：", ""},
-        {"xsd", "tcqx3", K::Text, "指令：", ""},
-        {"xsd", "tcqxFS", K::Text, "", "1"},
-        {"ZJM", "TQQ", K::Flag, "主界面不显示QQ客服", "F"},
+        SettingKey::of(Xsd::autoNew, "审核后自动新增", "T"),
+        SettingKey::of(Xsd::debtWarning, "欠款提示", "T"),
+        SettingKey::of(Xsd::fixedReceipt, "使用固定打印格式", "F"),
+        SettingKey::of(Xsd::drawerAfterStep, "审核后弹出钱箱", "F"),
+        SettingKey::of(Xsd::noNegativeStock, "禁止负库存销售", "F"),
+        SettingKey::of(Xsd::cardPicksCustomer, "开单后刷卡选择客户", "F"),
+        SettingKey::of(Xsd::printWithoutPreview, "不预览直接打印", "T"),
+        SettingKey::of(Xsd::printAfterPayment, "收款确认后打印", "T"),
+        SettingKey::of(Xsd::noPrintUnaudited, "未审核单据禁止打印", "F"),
+        SettingKey::of(Xsd::shortNumbers, "使用短单号（网络版请勿勾选）", "F"),
+        SettingKey::of(Xsd::amountRequired, "照相审核时收款金额必填", "F"),
+        SettingKey::of(Xsd::introducerPoints, "介绍新客户获得", "0"),
+        SettingKey::of(Xsd::drawerPort, "端口：", ""),
+        SettingKey::of(Xsd::drawerBaud, "波特率：", ""),
+        SettingKey::of(Xsd::drawerCommand, "指令：", ""),
+        SettingKey::of(Xsd::drawerMode, "", "1"),
+        SettingKey::of(MainWindow::hideContact, "主界面不显示QQ客服", "F"),
     };
     return table;
 }

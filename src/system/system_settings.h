@@ -1,4 +1,5 @@
 #pragma once
+#include "core/ini.h"
 #include "core/outcome.h"
 
 #include <QMap>
@@ -16,6 +17,18 @@ struct SettingKey
     Kind kind;
     QString label;         // the caption of its box in the settings window
     QString windowDefault; // what the window shows when the key is missing
+
+    // A row for a key of Default.ini as the program reads it (core/ini.h).
+    static SettingKey of(const Ini::Flag &k, const char *label, const char *windowDefault)
+    {
+        return {QLatin1String(k.section), QLatin1String(k.key), Kind::Flag, QString::fromUtf8(label),
+                QLatin1String(windowDefault)};
+    }
+    static SettingKey of(const Ini::Text &k, const char *label, const char *windowDefault)
+    {
+        return {QLatin1String(k.section), QLatin1String(k.key), Kind::Text, QString::fromUtf8(label),
+                QLatin1String(windowDefault)};
+    }
 };
 
 // The per-installation settings of the settings window, described as data.

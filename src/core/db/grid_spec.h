@@ -62,14 +62,7 @@ struct EditVerdict
     // Whether there is a box to show.
     bool speaks() const { return !accepted && !text().isEmpty(); }
     // Message and detail as one text for a message box.
-    QString text() const
-    {
-        if (detail.isEmpty() || detail == message)
-            return message;
-        if (message.isEmpty())
-            return detail;
-        return message + QLatin1Char('\n') + detail;
-    }
+    QString text() const { return Outcome::failure(message, detail).text(); }
 };
 
 // How a cell is edited. Auto chooses by the column's type: Text (maximum
