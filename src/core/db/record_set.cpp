@@ -283,7 +283,10 @@ QVariant RecordSet::parseTyped(Schema::Type type, int size, const QString &text,
             break;
         }
         if (type == Schema::Type::Decimal) {
-            out = Money::roundTo(d, size);
+            const std::optional<double> held = Money::parseTyped(t, size, &refused);
+            if (!held)
+                break;
+            out = Money::roundTo(*held, size);
         } else {
             const qlonglong i = t.toLongLong(&ok);
             // Beyond the range of an integer column there is no whole number to keep

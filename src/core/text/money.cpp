@@ -226,3 +226,19 @@ QString Money::formatNumber(double x, int decimals)
 }
 
 QString Money::formatMoney(double x) { return formatNumber(x, 2); }
+
+std::optional<double> Money::parseTyped(const QString &text, int scale, QString *refusal)
+{
+    bool ok = false;
+    const double d = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(d)) {
+        *refusal = QStringLiteral("请输入数字！");
+        return std::nullopt;
+    }
+    // numeric(18, scale): 18 - scale digits before the point.
+    if (std::fabs(d) >= std::pow(10.0, 18 - std::clamp(scale, 0, 17))) {
+        *refusal = QStringLiteral("输入的数值超出范围！");
+        return std::nullopt;
+    }
+    return d;
+}

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <optional>
 #include <string>
 
 // Money is a double with two decimals. Both routines below work on the
@@ -39,4 +40,10 @@ QString formatNumber(double x, int decimals);
 // The same text appended to a UTF-16 buffer without a QString per value: a
 // search through a long list formats a number of every row.
 void appendNumber(std::u16string &out, double x, int decimals);
+// A typed amount or quantity kept with `scale` decimals in a column of 18
+// digits: the number, or nothing with the refusal in *refusal ("请输入数字！"
+// for text that is no number, "输入的数值超出范围！" for one the column cannot
+// hold to the cent, such as a row of sixty nines).
+std::optional<double> parseTyped(const QString &text, int scale, QString *refusal);
+
 } // namespace Money

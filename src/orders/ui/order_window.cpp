@@ -606,13 +606,12 @@ std::optional<double> Txsd::takeAmount()
         m_amount->setText(QStringLiteral("0"));
         return 0.0;
     }
-    bool ok = false;
-    const double amount = typed.toDouble(&ok);
-    if (!ok || !std::isfinite(amount)) {
-        prompt().warn(QStringLiteral("请输入数字！"), hint);
+    QString refusal;
+    const std::optional<double> amount = Money::parseTyped(typed, 2, &refusal);
+    if (!amount) {
+        prompt().warn(refusal, hint);
         m_amount->setFocus();
         m_amount->selectAll();
-        return std::nullopt;
     }
     return amount;
 }

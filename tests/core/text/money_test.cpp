@@ -69,3 +69,33 @@ TEST(MoneyTest, ShownNumbersNeverCarryANegativeZero)
     for (const Case &c : cases)
         EXPECT_EQ(Money::formatNumber(c.x, c.decimals), QString::fromLatin1(c.shown)) << c.x << " / " << c.decimals;
 }
+
+// What a typed amount or quantity may be: a number that an 18-digit column
+// holds at its scale. Sixty nines parse as a double but would book 1e60.
+TEST(MoneyTest, TypedNumbersMustFitTheirColumn)
+{
+    const struct
+    {
+        const char *typed;
+        int scale;
+        bool taken;
+        const char *refusal;
+    } cases[] = {
+        {"1501.00", 2, true, ""},
+        {"-5", 2, true, ""},
+        {"99999999999999.99", 2, true, ""},
+        {"10000000000000000", 2, false, "输入的数值超出范围！"},
+        {"999999999999999999999999999999999999999999999999999999999999", 2, false, "输入的数值超出范围！"},
+        {"99999999999999999", 0, true, ""},
+        {"x", 2, false, "请输入数字！"},
+        {"1-2", 2, false, "请输入数字！"},
+        {"inf", 2, false, "请输入数字！"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        QString refusal;
+        const std::optional<double> v = Money::parseTyped(QString::fromLatin1(c.typed), c.scale, &refusal);
+        EXPECT_EQ(v.has_value(), c.taken);
+        EXPECT_EQ(refusal, QString::fromUtf8(c.refusal));
+    }
+}

@@ -521,7 +521,11 @@ TEST_F(OrderWindowTest, AnAmountThatIsNoNumberBooksNothing)
     const char *steps[] = {"BitBtn_YY", "BitBtn_sh", "BitBtn_qx"}; // 预约, 完成场布, 收取尾款
     for (const char *step : steps) {
         SCOPED_TRACE(step);
-        for (const char *typed : {"1-2", "1..5", "-"}) {
+        // Text that is no number, and one no money column holds to the cent.
+        const std::pair<const char *, const char *> cases[] = {
+            {"1-2", "请输入数字！"}, {"1..5", "请输入数字！"}, {"-", "请输入数字！"},
+            {"999999999999999999999999999999999999999999999999999999999999", "输入的数值超出范围！"}};
+        for (const auto &[typed, refusal] : cases) {
             SCOPED_TRACE(typed);
             const QString before = snapshot();
             QLineEdit *amount = box("Edit1");
@@ -531,7 +535,7 @@ TEST_F(OrderWindowTest, AnAmountThatIsNoNumberBooksNothing)
             ASSERT_EQ(amount->text(), QString::fromLatin1(typed));
             prompt->clear();
             button(step)->click();
-            EXPECT_EQ(prompt->texts_shown(), QStringList{u("请输入数字！")});
+            EXPECT_EQ(prompt->texts_shown(), QStringList{u(refusal)});
             EXPECT_EQ(snapshot(), before);
             EXPECT_EQ(amount->text(), QString::fromLatin1(typed));
         }
